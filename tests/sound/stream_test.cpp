@@ -1,0 +1,255 @@
+// Streaming Ogg Vorbis by halves, the WAV reader on damaged files, and the
+// compressed WAV formats against sox's own decode.
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+
+#include <cstring>
+
+#include "platform/audio_wavdec.h"
+#include "platform/text.h"
+#include "sound_rig.h"
+
+namespace {
+
+using fx::Int;
+using fx::Text;
+
+using Stream = SoundRig;
+
+// The whole stream decoded in one go, as s16 interleaved.
+std::vector<int16_t> LinearDecode(const std::string& ogg) {
+  OggVorbis_File vf;
+  std::vector<int16_t> pcm;
+  // ov_open_callbacks needs a seekable source: a memory file.
+  FILE* f = fmemopen(const_cast<char*>(ogg.data()), ogg.size(), "rb");
+  if (!f || ov_open(f, &vf, nullptr, 0) != 0) return pcm;
+  char buf[4096];
+  int section = 0;
+  long n;
+  while ((n = ov_read(&vf, buf, sizeof buf, 0, 2, 1, &section)) > 0) {
+    size_t at = pcm.size();
+    pcm.resize(at + size_t(n) / 2);
+    std::memcpy(pcm.data() + at, buf, size_t(n));
+  }
+  ov_clear(&vf);
+  return pcm;
+}
+
+TEST_F(Stream, OggByHalvesEqualsOneLinearDecodeUpToTheLoop) {
+  sndfix::Pcm src = sndfix::Sine(kRate, 2, 330, 12000, 1800);
+  std::string ogg = sndfix::WriteOgg(src);
+  ASSERT_FALSE(ogg.empty());
+  std::vector<int16_t> ref = LinearDecode(ogg);
+  ASSERT_GT(ref.size(), size_t(kRate) * 2);
+  files["bgm.ogg"] = ogg;
+  Play("bgm.ogg", {{"fade", Int(1)}, {"loop", Int(400)}});
+  ASSERT_TRUE(Load());
+  size_t s = StartFrame();
+  ASSERT_GT(s, 0u);
+  Run(3000);
+  size_t frames = ref.size() / 2;
+  // Every sample of the first pass, across three refills and reopens (the
+  // first 10 ms play while the start's ramp is still at 0).
+  for (size_t i = Ms(10); i < frames; ++i) {
+    ASSERT_EQ(out[(s + i) * 2], ref[i * 2]) << "frame " << i;
+    ASSERT_EQ(out[(s + i) * 2 + 1], ref[i * 2 + 1]) << "frame " << i;
+  }
+  // After the end the stream goes on from the loop position.
+  size_t loop = Ms(400);
+  for (size_t i = 0; i < Ms(200); ++i) ASSERT_EQ(out[(s + frames + i) * 2], ref[(loop + i) * 2]) << i;
+}
+
+TEST_F(Stream, ChainedOggStopsTheThreadWithItsOwnText) {
+  sndfix::Pcm a = sndfix::Sine(kRate, 1, 330, 8000, 300);
+  files["bgm.ogg"] = sndfix::WriteOgg(a, 0.4f, 1) + sndfix::WriteOgg(a, 0.4f, 2);
+  Play("bgm.ogg", {{"fade", Int(1)}});
+  ASSERT_TRUE(Load());
+  Frames(5);  // the command's wait ends with the thread
+  EXPECT_EQ(passError, -1045);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], Text_Utf8ToSjis("複数曲連結OGGには対応していません。"));
+  EXPECT_TRUE(g_QuitRequested);
+  Err_Show(110200, 0);  // a later report with quit flag 0 cannot undo it
+  EXPECT_TRUE(g_ShutdownRequested);
+}
+
+// ---- The WAV reader ------------------------------------------------------
+
+struct WavCase {
+  const char* what;
+  sndfix::WavOptions opt;
+  int32_t result;       // of Snd_OpenWav
+  uint32_t dataBytes;   // PCM bytes kept when it opens
+};
+
+TEST_F(Stream, WavReaderChecksEveryChunkAgainstTheFile) {
+  sndfix::Pcm pcm = sndfix::Sine(8000, 1, 100, 1000, 100);  // 800 frames, 1600 bytes
+  auto opt = [](auto f) {
+    sndfix::WavOptions o;
+    f(o);
+    return o;
+  };
+  const WavCase cases[] = {
+      {"plain", {}, 0, 1600},
+      {"odd chunk before fmt", opt([](auto& o) { o.oddChunkFirst = true; }), 0, 1600},
+      {"data past the end", opt([](auto& o) { o.dataSizeDelta = 100000; }), 0, 1600},
+      {"file cut in the data", opt([](auto& o) { o.truncate = 601; }), 0, 998},
+      {"no RIFF", opt([](auto& o) { o.noRiff = true; }), -10040, 0},
+      {"no WAVE", opt([](auto& o) { o.noWave = true; }), -10050, 0},
+      {"no fmt", opt([](auto& o) { o.noFmt = true; }), -10060, 0},
+      {"no data", opt([](auto& o) { o.noData = true; }), -10080, 0},
+      {"fmt of 12 bytes", opt([](auto& o) { o.fmtSize = 12; }), -10090, 0},
+      {"fmt of 14 bytes", opt([](auto& o) { o.fmtSize = 14; }), -10090, 0},
+      {"block align 0", opt([](auto& o) { o.blockAlign = 0; }), -10090, 0},
+      {"rate 0", opt([](auto& o) { o.rate = 0; }), -10090, 0},
+      {"three channels", opt([](auto& o) { o.channels = 3; o.blockAlign = 6; }), -10090, 0},
+      {"24 bits", opt([](auto& o) { o.bits = 24; o.blockAlign = 3; }), -10090, 0},
+      {"unknown tag", opt([](auto& o) { o.tag = 0x1234; }), -10200, 0},
+  };
+  for (const WavCase& c : cases) {
+    SoundRec rec;
+    rec.kind = kSndKindWav;
+    std::string file = sndfix::WriteWav(pcm, c.opt);
+    rec.image.reset(static_cast<uint8_t*>(std::malloc(file.size())));
+    std::memcpy(rec.image.get(), file.data(), file.size());
+    rec.imageSize = uint32_t(file.size());
+    EXPECT_EQ(Snd_OpenWav(&rec), c.result) << c.what;
+    if (c.result == 0) {
+      EXPECT_EQ(rec.pcmSize, c.dataBytes) << c.what;
+      EXPECT_EQ(rec.avgBytes, 16000) << c.what;
+      EXPECT_EQ(rec.halfBytes, 8000u) << c.what;
+    }
+  }
+}
+
+TEST_F(Stream, EmptyDataEndsTheSoundInsteadOfSpinning) {
+  sndfix::Pcm none;
+  none.rate = kRate;
+  files["bgm.wav"] = sndfix::WriteWav(none);
+  Play("bgm.wav", {{"fade", Int(1)}});
+  ASSERT_TRUE(Load());
+  Frames(20);  // a wrap without progress would never return from a pass
+  ASSERT_TRUE(Rec("s0/bgm"));
+  EXPECT_EQ(Rec("s0/bgm")->state, kSndStopped);
+  EXPECT_EQ(passError, 0);
+}
+
+TEST_F(Stream, ConvertedSoundResumesAfterAPause) {
+  std::string wav;
+  std::vector<int16_t> ref;
+  ASSERT_TRUE(sndfix::SoxEncode(sndfix::WriteWav(sndfix::Steps(kRate, 1, 100, 20, 2000, 500)), "-e ima-adpcm", &wav, &ref));
+  files["bgm.wav"] = wav;
+  fx::Scene& s = Main();
+  s.Cmd("snd", {{"path", Text("bgm")}, {"file", Text("bgm.wav")}, {"fade", Int(1)}});
+  s.Cmd("wait", {{"frames", Int(30)}});
+  s.Cmd("snd", {{"path", Text("bgm")}, {"pause", Int(1)}});
+  s.Cmd("wait", {{"frames", Int(30)}});
+  s.Cmd("snd", {{"path", Text("bgm")}, {"pause", Int(0)}});
+  Idle(s);
+  ASSERT_TRUE(Load());
+  Frames(100);
+  EXPECT_EQ(passError, 0);
+  EXPECT_TRUE(boxes.empty());
+  SoundRec* rec = Rec("s0/bgm");
+  ASSERT_TRUE(rec);
+  EXPECT_EQ(rec->encoding, kSndEncConverted);
+  EXPECT_GE(rec->state, kSndRamping);
+  EXPECT_GT(Peak(Mixed() - Ms(100), Mixed(), 0), 1000);
+}
+
+// ---- Compressed WAV against sox --------------------------------------------
+
+struct CodecCase {
+  const char* sox;
+  uint16_t tag;
+  int tolerance;  // per sample against sox's decode
+  double meanTolerance;
+};
+
+TEST(WavDecode, CompressedFormatsMatchSox) {
+  const CodecCase cases[] = {
+      {"-e a-law", kWavTagALaw, 0, 0},
+      {"-e u-law", kWavTagMuLaw, 0, 0},
+      // sox's ADPCM decoders round their predictors their own way: the
+      // decodes differ by a few steps, under 1 % of the amplitude at worst.
+      {"-e ms-adpcm", kWavTagMsAdpcm, 80, 25.0},
+      {"-e ima-adpcm", kWavTagImaAdpcm, 16, 5.0},
+      {"-e gsm-full-rate", kWavTagGsm610, 2, 0.5},
+  };
+  for (uint16_t ch : {1, 2}) {
+    std::string pcm = sndfix::WriteWav(sndfix::Sine(8000, ch, 300, 9000, 300));
+    for (const CodecCase& c : cases) {
+      if (c.tag == kWavTagGsm610 && ch == 2) continue;  // GSM is mono only
+      std::string wav;
+      std::vector<int16_t> ref;
+      ASSERT_TRUE(sndfix::SoxEncode(pcm, c.sox, &wav, &ref)) << c.sox << ": sox is needed";
+      auto* img = reinterpret_cast<const uint8_t*>(wav.data());
+      WavChunks chunks;
+      ASSERT_EQ(Snd_FindWavChunks(img, uint32_t(wav.size()), &chunks), 0) << c.sox;
+      WavFmt f = Snd_ReadWavFmt(chunks.fmt, chunks.fmtSize);
+      ASSERT_EQ(f.tag, c.tag) << c.sox;
+      PlatWavSource src{f.tag, f.channels, f.rate, f.avgBytes, f.blockAlign, f.bits, {}};
+      if (chunks.fmtSize > 18) src.extra = {chunks.fmt + 18, chunks.fmtSize - 18};
+      std::vector<uint8_t> out;
+      uint16_t outCh = 0;
+      uint32_t outRate = 0;
+      ASSERT_EQ(PlatWav_DecodeToPcm16(src, {chunks.data, chunks.dataSize}, &out, &outCh, &outRate),
+                PlatWavResult::Ok) << c.sox;
+      EXPECT_EQ(outCh, ch);
+      EXPECT_EQ(outRate, 8000u);
+      size_t n = std::min(out.size() / 2, ref.size());
+      EXPECT_GE(n + 320 * ch, ref.size()) << c.sox;  // at most a block short
+      int worst = 0;
+      double sum = 0;
+      for (size_t i = 0; i < n; ++i) {
+        int16_t v = int16_t(uint16_t(out[2 * i]) | uint16_t(out[2 * i + 1]) << 8);
+        worst = std::max(worst, std::abs(v - ref[i]));
+        sum += std::abs(v - ref[i]);
+      }
+      EXPECT_LE(worst, c.tolerance) << c.sox << " channels " << ch;
+      EXPECT_LE(sum / double(n), c.meanTolerance) << c.sox << " channels " << ch;
+    }
+  }
+}
+
+TEST(WavDecode, Mp3InWavDecodesToTheSameTone) {
+  std::string wav;
+  ASSERT_TRUE(sndfix::SoxMp3Wav(sndfix::Sine(44100, 1, 441, 12000, 1000), &wav)) << "sox with mp3 is needed";
+  auto* img = reinterpret_cast<const uint8_t*>(wav.data());
+  WavChunks chunks;
+  ASSERT_EQ(Snd_FindWavChunks(img, uint32_t(wav.size()), &chunks), 0);
+  WavFmt f = Snd_ReadWavFmt(chunks.fmt, chunks.fmtSize);
+  PlatWavSource src{f.tag, f.channels, f.rate, f.avgBytes, f.blockAlign, f.bits, {}};
+  std::vector<uint8_t> out;
+  uint16_t ch = 0;
+  uint32_t rate = 0;
+  ASSERT_EQ(PlatWav_DecodeToPcm16(src, {chunks.data, chunks.dataSize}, &out, &ch, &rate), PlatWavResult::Ok);
+  EXPECT_EQ(ch, 1);
+  EXPECT_EQ(rate, 44100u);
+  size_t n = out.size() / 2;
+  EXPECT_NEAR(double(n), 44100.0, 3000.0);
+  int crossings = 0, peak = 0;
+  int16_t prev = 0;
+  for (size_t i = 4410; i + 4410 < n; ++i) {
+    auto v = int16_t(uint16_t(out[2 * i]) | uint16_t(out[2 * i + 1]) << 8);
+    crossings += (prev < 0) != (v < 0);
+    peak = std::max(peak, std::abs(int(v)));
+    prev = v;
+  }
+  double secs = double(n - 8820) / 44100.0;
+  EXPECT_NEAR(crossings / secs, 882.0, 10.0);
+  EXPECT_NEAR(peak, 12000, 1500);
+}
+
+TEST(WavDecode, UnknownTagAndBadDataAreRefused) {
+  const uint8_t junk[64] = {1, 2, 3};
+  std::vector<uint8_t> out;
+  uint16_t ch = 0;
+  uint32_t rate = 0;
+  PlatWavSource unknown{0x1234, 1, 8000, 8000, 1, 8, {}};
+  EXPECT_EQ(PlatWav_DecodeToPcm16(unknown, junk, &out, &ch, &rate), PlatWavResult::UnknownFormat);
+  PlatWavSource noAlign{kWavTagImaAdpcm, 1, 8000, 4000, 0, 4, {}};
+  EXPECT_EQ(PlatWav_DecodeToPcm16(noAlign, junk, &out, &ch, &rate), PlatWavResult::UnknownFormat);
+}
+
+}  // namespace
