@@ -23,7 +23,11 @@ struct Worker {
   bool pending = false;  // posted, not yet finished
 };
 
-Worker g_Workers[kWorkerMax];
+// Never destroyed: an exit() from anywhere (Xlib's default error handler, a
+// library, a signal path) runs the static destructors while the workers still
+// wait on these condition variables, and destroying a condition variable that
+// a thread waits on blocks for ever (a joinable std::thread would abort).
+Worker* const g_Workers = new Worker[kWorkerMax];
 int g_Running = 0;
 // The pool's own stop flag: set only by Gfx_StopWorkers, never by a quit
 // request, so an error report cannot end the workers while the engine runs.

@@ -41,7 +41,9 @@ struct MoviePlayerState {
   int32_t lastSize[2] = {0, 0};
   std::vector<uint32_t> picture;
 };
-MoviePlayerState s_Movie;
+// Never destroyed: the player's deleter joins its decoding thread, which an
+// exit() from anywhere must not wait for.
+MoviePlayerState& s_Movie = *new MoviePlayerState;
 // Orders the window procedure's end against a new start on the frame
 // thread, so an old end can never clear the new movie's playing byte.
 std::mutex s_NotifyLock;

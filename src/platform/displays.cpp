@@ -22,13 +22,20 @@ PlatDisplayMode FromSdl(const SDL_DisplayMode& m) {
                          m.refresh_rate};
 }
 
+}  // namespace
+
+void Plat_VideoHints() { SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"); }
+
+namespace {
+
 // Starts SDL's video subsystem on first use and keeps it: the window layer
 // needs it anyway, and starting and stopping it per query costs a display
 // connection each time.
 bool VideoReady() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  Plat_VideoHints();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  PlatX11_InstallIoErrorHandler();
+  PlatX11_InstallErrorHandlers();
   return true;
 }
 

@@ -15,6 +15,12 @@ struct PlatDisplay {
   std::vector<PlatDisplayMode> modes;          // offered modes
 };
 
+// The hints every start of SDL's video takes, set before it starts: the
+// software window surface is drawn by X requests alone (never through
+// OpenGL, which would bring Mesa's renderer threads and a GLX context beside
+// the GPU frame's own).
+void Plat_VideoHints();
+
 // Current list of displays, the primary first; starts SDL video on first use.
 // Empty when no display can be opened.
 std::vector<PlatDisplay> PlatDisplay_List();

@@ -272,6 +272,10 @@ bool Plat_RunOnMainWait(std::function<void()> fn) {
   return true;
 }
 
+void Plat_ServeMainCalls() {
+  if (Plat_IsMainThread()) RunMainCalls();
+}
+
 void Plat_SetTextInput(bool on) {
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
   if (on) SDL_StartTextInput();

@@ -62,6 +62,12 @@ void Plat_RunOnMain(std::function<void()> fn);
 // main thread has stopped pumping (the loop took its quit) before it ran.
 bool Plat_RunOnMainWait(std::function<void()> fn);
 
+// Main thread, while it waits for another thread: runs the calls other
+// threads queued for it (a box, a window change), so that no thread waits
+// for a main thread that is waiting for it. Window records stay queued for
+// the loop. Does nothing on any other thread.
+void Plat_ServeMainCalls();
+
 // Typed-text events (PlatMsg::Char) on or off; on after Plat_VideoInit.
 // Off detaches the input method (screen-saver mode).
 void Plat_SetTextInput(bool on);

@@ -52,9 +52,11 @@ bool Plat_VideoInit() {
   if (g_VideoUp) return true;
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  Plat_VideoHints();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
-  // Ours, not Xlib's exit(), ends the process when the X server goes away.
-  PlatX11_InstallIoErrorHandler();
+  // Ours, not Xlib's exit(), end the process when the X server goes away,
+  // and a refused request is reported instead of ending it.
+  PlatX11_InstallErrorHandlers();
   // Joysticks are optional: a host without them still gets windows.
   SDL_InitSubSystem(SDL_INIT_JOYSTICK);
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);

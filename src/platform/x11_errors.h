@@ -1,13 +1,16 @@
-// Losing the X server under a running engine.
+// What Xlib reports to the engine: a broken display connection, and the
+// protocol errors of single requests.
 //
-// Xlib's own handler for a broken display connection ends the process with
-// exit(), whose static destructors tear down state that running threads
-// still use (the pixel workers wait on a condition variable that would be
-// destroyed under them), so the process never ends. Our handler tells the
-// engine, gives it a bounded moment, and ends the process with _exit.
+// Xlib's own handlers end the process with exit(), whose static destructors
+// tear down state that running threads may still use, and a protocol error
+// (one failed request, such as a drawable a driver could not bind) is no
+// reason to end a game. Our I/O-error handler tells the engine, gives it a
+// bounded moment, and ends the process with _exit; our protocol-error
+// handler reports the error and lets the engine go on.
 #pragma once
 
 using PlatDisplayLostFn = void (*)();
+using PlatXErrorFn = void (*)(const char* text);
 
 // Exit code of a process that lost its display.
 constexpr int kPlatDisplayLostExitCode = 1;
@@ -15,6 +18,12 @@ constexpr int kPlatDisplayLostExitCode = 1;
 // Sets the hook run once, on the thread that found the loss, before the
 // process ends; it must return within a bounded time. May be null.
 void PlatX11_SetDisplayLostHook(PlatDisplayLostFn onLost);
-// Installs the handler on Xlib (process-wide). Called by the video start-up
-// once SDL's X11 driver is up.
-void PlatX11_InstallIoErrorHandler();
+// Sets where a protocol error's one-line description goes (Xlib's thread,
+// inside its handler: the hook must not talk to the X server). Without a
+// hook the line goes to stderr.
+void PlatX11_SetProtocolErrorHook(PlatXErrorFn onError);
+// Installs both handlers on Xlib (process-wide). Called by the video
+// start-up once SDL's X11 driver is up, so that they replace the driver's.
+void PlatX11_InstallErrorHandlers();
+// Protocol errors seen since the process started.
+unsigned PlatX11_ProtocolErrorCount();

@@ -78,11 +78,33 @@ void ReloadTree(ObjNode* node, int mode, int depth) {
   }
 }
 
+// The GL context is current on a thread only while GPU work runs there:
+// left current it stands in the way of any other context the thread's
+// libraries make current, and of the work moving to another thread. Turns
+// nest; the outermost one releases the context.
+thread_local int t_GlTurns = 0;
+
+class GlTurn {
+ public:
+  GlTurn() : ok_(PlatGl_MakeCurrent()) { ++t_GlTurns; }
+  ~GlTurn() {
+    if (--t_GlTurns == 0) PlatGl_ReleaseCurrent();
+  }
+  GlTurn(const GlTurn&) = delete;
+  GlTurn& operator=(const GlTurn&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_;
+};
+
 // Command 2's paste: the second layer's pixels become its textures again
 // (the first only names the operation's source), and a processor image
 // becomes a sprite that the GPU walk draws.
 int PasteSprite(LayerImage* /*first*/, LayerImage* second) {
-  if (!FullGpuOn() || !second || !second->pixels || !PlatGl_MakeCurrent()) return -1;
+  if (!FullGpuOn() || !second || !second->pixels) return -1;
+  GlTurn gl;
+  if (!gl.ok()) return -1;
   const GpuLayerTextures* t = Tex_Of(second);
   const uint8_t mode = t ? t->mode : 0;
   const int32_t colCap = t ? t->colCap : 0, rowCap = t ? t->rowCap : 0;
@@ -96,7 +118,8 @@ int PasteSprite(LayerImage* /*first*/, LayerImage* second) {
 // back buffer's size. 0, or -1 after the trace (or the allocator's report).
 int GrabScreen(ObjNode* first, ObjNode* second) {
   GpuDevice& d = g_GpuDevice;
-  if (!FullGpuOn() || !PlatGl_MakeCurrent()) {
+  GlTurn gl;
+  if (!FullGpuOn() || !gl.ok()) {
     Sys_Trace("QV_D3DDevice Error.");
     return -1;
   }
@@ -165,7 +188,9 @@ int D3d_ResetDevice() {
 int D3d_PresentFrame() {
   D3dMode& m = g_D3dMode;
   if (!m.GpuScaled && !g_GpuDrawLayer) return 0;
-  if (!g_GpuDevice.live || !PlatGl_MakeCurrent()) return 0;
+  if (!g_GpuDevice.live) return 0;
+  GlTurn gl;
+  if (!gl.ok()) return 0;
   bool due = PlatGl_ResetReported();
   std::atomic<uint8_t>* request = g_GpuShellHooks.resetRequest;
   if (request && *request) {
@@ -197,13 +222,18 @@ void Gpu_InstallHooks() {
   g_CompHooks.gpuDrawFrame = [](ObjNode*) { D3d_PresentFrame(); };
   g_CgGpuHooks.fullGpu = FullGpuOn;
   g_CgGpuHooks.pasteSprite = [](LayerImage* rec) {
-    return PlatGl_MakeCurrent() ? QV_PASTESPRITE(rec, 0, 0, 0) : -1;
+    GlTurn gl;
+    return gl.ok() ? QV_PASTESPRITE(rec, 0, 0, 0) : -1;
   };
   g_CgGpuHooks.presentFrame = [] { D3d_PresentFrame(); };
   g_CgOpHooks.pasteSprite = PasteSprite;
   g_CgOpHooks.grabScreen = GrabScreen;
   g_LayerHooks.releaseRecord = [](LayerImage* rec) {
-    if (Gpu_DeviceLive()) PlatGl_MakeCurrent();
+    if (!Gpu_DeviceLive()) {
+      Tex_ReleaseTiles(rec);
+      return;
+    }
+    GlTurn gl;
     Tex_ReleaseTiles(rec);
   };
 }

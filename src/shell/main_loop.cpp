@@ -13,7 +13,9 @@
 
 namespace {
 
-std::thread g_FrameThread;
+// Never destroyed: an exit() while the thread runs must not meet a joinable
+// std::thread's destructor (it aborts the process).
+std::thread& g_FrameThread = *new std::thread;
 thread_local bool t_OnFrameThread = false;
 
 // How long a lost display leaves the threads to finish their pass.

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "base/base.h"
+#include "platform/events.h"
 #include "sound/sound.h"
 
 SoundRing g_SoundRing;
@@ -68,9 +69,12 @@ int Snd_Post(ObjNode* node, uint8_t code, uint32_t value, const char* name) {
 
 namespace {
 // One turn of a wait: false when waiting can no longer end well (the
-// thread is not running, or the engine is quitting).
+// thread is not running, or the engine is quitting). A wait on the main
+// thread keeps serving the calls queued for it: the sound thread shows its
+// error box through the main thread and only then lets the request go.
 bool WaitTurn() {
   if (g_SoundThreadState != kThreadRunning || g_QuitRequested || g_ShutdownRequested) return false;
+  Plat_ServeMainCalls();
   if (g_SndWaitHook) g_SndWaitHook();
   else std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return true;

@@ -16,7 +16,9 @@ SndFocusFn g_SndFocusHook = nullptr;
 
 namespace {
 
-std::thread g_SoundThread;
+// Never destroyed: an exit() while the thread runs must not meet a joinable
+// std::thread's destructor (it aborts the process).
+std::thread& g_SoundThread = *new std::thread;
 
 std::string Sjis(const char* utf8) { return Text_Utf8ToSjis(utf8); }
 

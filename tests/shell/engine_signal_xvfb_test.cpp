@@ -5,26 +5,10 @@
 // start of the same game runs (its locks were released). Skipped without a
 // display.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <thread>
-#include <vector>
 
-#include "support/game_fixture.h"
-#include "support/process_env.h"
-#include "support/script_writer.h"
-#include "support/test_env.h"
-#include "support/xserver.h"
+#include "shell/engine_process.h"
 
 namespace {
 
@@ -34,61 +18,15 @@ constexpr int kEndBoundMs = 20000;
 
 using fx::WaitFor;
 
-class EngineSignalXvfb : public fx::GameTest {
+class EngineSignalXvfb : public fx::EngineProcessTest {
  protected:
   void SetUp() override {
-    if (!xsrv::HaveDisplay("xwininfo")) GTEST_SKIP() << "no X display";
-    // Whatever the engine leaves running becomes this process's child.
-    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    exe_ = dir_.path() + "/tavren";
-    std::string why;
-    ASSERT_TRUE(fx::PlaceProgram(TEST_BINARY_DIR "/tavren", exe_, &why)) << why;
+    fx::EngineProcessTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     game.Cfg().width = 160;
     game.Cfg().height = 120;
     game.Cfg().showFirstFrame = 1;
     game.Cfg().title = kGameTitle;
-  }
-  void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    // Reap (and end) whatever was left behind.
-    for (pid_t p; (p = waitpid(-1, nullptr, WNOHANG)) > 0;) {
-    }
-    prctl(PR_SET_CHILD_SUBREAPER, 0);
-  }
-
-  void Install(bool damaged = false) {
-    std::string pack = fx::PackImage(game.Build());
-    if (damaged) pack.resize(pack.size() / 2);
-    dir_.Write("data.qpf", pack);
-  }
-
-  void Start() {
-    pid_ = fx::SpawnWithEnv({exe_}, {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                                     "DBUS_SESSION_BUS_ADDRESS=disabled:",
-                                     "XDG_DATA_HOME=" + dir_.path() + "/xdg",
-                                     "XDG_CONFIG_HOME=" + dir_.path() + "/xdg"});
-    ASSERT_GT(pid_, 0);
-  }
-
-  // Sends SIGTERM; true when the engine ended within `ms` (its exit code in
-  // *code, -1 when a signal ended it).
-  bool Terminate(int ms, int* code) {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    bool ended = WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, ms);
-    if (!ended) return false;
-    pid_ = -1;
-    *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return true;
-  }
-
-  // No process the engine started is left (they would be this process's
-  // children now).
-  static bool NothingLeft() {
-    return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
   }
 
   // The shown window `title` ends with SIGTERM, leaving nothing behind;
@@ -117,10 +55,6 @@ class EngineSignalXvfb : public fx::GameTest {
     ASSERT_TRUE(Terminate(kEndBoundMs, &code));
     EXPECT_EQ(code, 0);
   }
-
-  TempDir dir_;
-  std::string exe_;
-  pid_t pid_ = -1;
 };
 
 TEST_F(EngineSignalXvfb, EndsARunningGame) {

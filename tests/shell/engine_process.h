@@ -1,0 +1,92 @@
+// The base of the cases that run the engine as a real process on the X
+// server (under xvfb-run): the engine placed beside a fixture game in a
+// folder of its own, started with the test's environment, ended with a
+// signal within a bound, and whatever it started reaped. Skipped without a
+// display.
+#pragma once
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "support/game_fixture.h"
+#include "support/process_env.h"
+#include "support/script_writer.h"
+#include "support/test_env.h"
+#include "support/xserver.h"
+
+namespace fx {
+
+class EngineProcessTest : public GameTest {
+ protected:
+  void SetUp() override {
+    if (!xsrv::HaveDisplay("xwininfo")) GTEST_SKIP() << "no X display";
+    // Whatever the engine leaves running becomes this process's child.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    exe_ = dir_.path() + "/tavren";
+    std::string why;
+    ASSERT_TRUE(PlaceProgram(TEST_BINARY_DIR "/tavren", exe_, &why)) << why;
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    // Reap (and end) whatever was left behind.
+    for (pid_t p; (p = waitpid(-1, nullptr, WNOHANG)) > 0;) {
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+  }
+
+  // Writes the game as a pack beside the engine (cut in half when `damaged`).
+  void Install(bool damaged = false) {
+    std::string pack = PackImage(game.Build());
+    if (damaged) pack.resize(pack.size() / 2);
+    dir_.Write("data.qpf", pack);
+  }
+
+  // Starts the engine on the X server with the sound of `audio` ("dummy",
+  // or "disk" into the game's folder) and `extra` variables.
+  void Start(const std::string& audio = "dummy", std::vector<std::string> extra = {}) {
+    std::vector<std::string> vars = {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=" + audio,
+                                     "SDL_DISKAUDIOFILE=" + dir_.path() + "/sound.raw",
+                                     "DBUS_SESSION_BUS_ADDRESS=disabled:",
+                                     "XDG_DATA_HOME=" + dir_.path() + "/xdg",
+                                     "XDG_CONFIG_HOME=" + dir_.path() + "/xdg"};
+    vars.insert(vars.end(), extra.begin(), extra.end());
+    pid_ = SpawnWithEnv({exe_}, vars);
+    ASSERT_GT(pid_, 0);
+  }
+
+  // True when the engine ended by itself within `ms` (its exit code in
+  // *code, -1 when a signal ended it).
+  bool Ended(int ms, int* code) {
+    int status = 0;
+    bool ended = WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, ms);
+    if (!ended) return false;
+    pid_ = -1;
+    *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return true;
+  }
+
+  // Sends SIGTERM; true when the engine ended within `ms`.
+  bool Terminate(int ms, int* code) {
+    kill(pid_, SIGTERM);
+    return Ended(ms, code);
+  }
+
+  // No process the engine started is left (they would be this process's
+  // children now).
+  static bool NothingLeft() { return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }
+
+  TempDir dir_;
+  std::string exe_;
+  pid_t pid_ = -1;
+};
+
+}  // namespace fx
