@@ -35,6 +35,7 @@ bool PlatSignal_Install(PlatSignalFn onSignal) {
   sa.sa_flags = SA_RESETHAND | SA_RESTART;
   bool ok = true;
   for (int s : kQuitSignals) ok = sigaction(s, &sa, nullptr) == 0 && ok;
+  ok = signal(SIGPIPE, SIG_IGN) != SIG_ERR && ok;
   return ok;
 }
 
@@ -44,4 +45,5 @@ void PlatSignal_Reset() {
   g_Pending = 0;
   g_Hook = nullptr;
   for (int s : kQuitSignals) signal(s, SIG_DFL);
+  signal(SIGPIPE, SIG_DFL);
 }

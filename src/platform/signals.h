@@ -12,8 +12,12 @@ using PlatSignalFn = void (*)(int signo);
 
 // Installs the handler for SIGTERM and SIGINT (and keeps SDL from installing
 // its own); `onSignal` may be null. False when the handler could not be set.
+// SIGPIPE is ignored from here on: a write to a pipe or socket whose other
+// end went away (the X connection, the session bus, a child's pipe) then
+// fails with EPIPE, which its caller handles, instead of killing the game.
 bool PlatSignal_Install(PlatSignalFn onSignal);
 // True once a quit signal arrived.
 bool PlatSignal_Pending();
-// Tests: forget a signal that arrived, put the default handlers back.
+// Tests: forget a signal that arrived, put the default handlers back
+// (SIGPIPE's too).
 void PlatSignal_Reset();

@@ -72,6 +72,7 @@ int Boot_Main(int argc, char** argv) {
   MsgBox_SetInteractive(true);
   Boot_InstallQuitSignals();
   App_InstallDisplayLossHook();
+  App_InstallXErrorHook();
   int code = Boot_Run(argc, argv);
   // The shut-down left a thread running with what it uses. Returning from
   // main would run the static destructors under it (the worker pool's

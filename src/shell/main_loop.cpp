@@ -1,4 +1,5 @@
 // The message loop, the frame thread and the orderly quit.
+#include <cstdio>
 #include <thread>
 
 #include "platform/clock.h"
@@ -159,3 +160,10 @@ void App_OnDisplayLost() {
 }
 
 void App_InstallDisplayLossHook() { PlatX11_SetDisplayLostHook(App_OnDisplayLost); }
+
+void App_InstallXErrorHook() {
+  PlatX11_SetProtocolErrorHook([](const char* line) {
+    Sys_Trace("%s", line);
+    std::fprintf(stderr, "%s\n", line);
+  });
+}

@@ -89,6 +89,9 @@ int32_t App_WaitInactivePause();
 // for the sound and frame threads; the platform then ends the process.
 void App_OnDisplayLost();
 void App_InstallDisplayLossHook();
+// A request the X server refused: its line goes to the trace and stderr,
+// and the engine goes on.
+void App_InstallXErrorHook();
 
 // ---- Shut-down (shutdown.cpp) -------------------------------------------
 // How long the shut-down waits for one thread before it reports it and
