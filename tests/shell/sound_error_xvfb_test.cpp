@@ -9,6 +9,7 @@
 
 #include "shell/engine_process.h"
 #include "support/sound_writer.h"
+#include "support/x_keys.h"
 
 namespace {
 
@@ -67,6 +68,23 @@ TEST_P(SoundErrorXvfb, BoxComesUpAndASignalEndsTheEngine) {
   ASSERT_TRUE(Terminate(kEndBoundMs, &code)) << "still running " << kEndBoundMs / 1000
                                              << " s after SIGTERM with the box up";
   EXPECT_NE(code, -1) << "the engine died of a signal instead of ending";
+  EXPECT_TRUE(fx::WaitFor(NothingLeft, 1000)) << "a process of the engine stayed behind";
+}
+
+// The player answers the box: the engine then ends by itself, as a quit
+// does, with nothing left running.
+TEST_P(SoundErrorXvfb, AnsweringTheBoxEndsTheEngine) {
+  auto [which, frameThread] = GetParam();
+  DamagedSound d = DamagedSounds()[size_t(which)];
+  SCOPED_TRACE(d.name);
+  StartGame(d, frameThread);
+  ASSERT_TRUE(fx::WaitFor([] { return xsrv::WindowShown(kBoxCaption); }, kShowBoundMs))
+      << "the sound thread's box never came up";
+  ASSERT_TRUE(xsrv::PressKeyOn(kBoxCaption, XK_Return));
+  int code = 0;
+  ASSERT_TRUE(Ended(kEndBoundMs, &code)) << "still running " << kEndBoundMs / 1000
+                                         << " s after the box was answered";
+  EXPECT_EQ(code, 0);
   EXPECT_TRUE(fx::WaitFor(NothingLeft, 1000)) << "a process of the engine stayed behind";
 }
 
