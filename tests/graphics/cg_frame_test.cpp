@@ -215,6 +215,24 @@ TEST_F(CgFrame, StringTargetIsRefused) {
   EXPECT_EQ(101140, errs->First());
 }
 
+TEST(CgFrameFile, WithoutScratchForTheStreamTheLayerStays) {
+  gfxtest::InitGraphics();
+  FrameLayer f(framefix::WriteFrameFile(Frames3()));
+  ASSERT_EQ(0, f.attached);
+  ASSERT_EQ(0, Cg_ShowFrame(f.node, 1));
+  std::vector<uint8_t> before(f.rec.pixels, f.rec.pixels + f.rec.width * f.rec.height * 4);
+  ErrCapture errs;
+  void* (*saved)(size_t) = g_CgScratchAlloc;
+  g_CgScratchAlloc = [](size_t) -> void* { return nullptr; };
+  int r = Cg_ShowFrame(f.node, 0);
+  g_CgScratchAlloc = saved;
+  EXPECT_EQ(-1, r);
+  EXPECT_TRUE(errs.Has(104030));
+  ASSERT_EQ(24u, f.rec.width);
+  EXPECT_EQ(before, std::vector<uint8_t>(f.rec.pixels, f.rec.pixels + before.size()));
+  g_QuitRequested = 0;
+}
+
 // Damaged headers are refused before any stream is touched.
 TEST(CgFrameFile, HeaderChecks) {
   std::string good = framefix::WriteFrameFile(Frames3());
