@@ -44,7 +44,7 @@ size_t RowBytes() { return size_t(g_BlitRect[4]) * 4; }
 class ClipRows {
  public:
   enum Place : uint8_t { kImage, kCanvas };
-  ClipRows(const LayerImage* r, Place at) : pitch_(size_t(r->width) * 4) {
+  ClipRows(const LayerImage* r, Place at) : image_(r), pitch_(size_t(r->width) * 4) {
     int x = at == kImage ? 0 : 2;
     base_ = r->pixels + (int64_t(g_BlitRect[x + 1]) * r->width + g_BlitRect[x]) * 4;
   }
@@ -53,8 +53,8 @@ class ClipRows {
   ~ClipRows() { std::free(own_); }
   // Copies the rows out when the image's pixels are the canvas's. False
   // after 104030 (no scratch).
-  bool Detach(const LayerImage* r, const LayerImage* canvas, const ObjNode* node) {
-    if (r->pixels != canvas->pixels || RowBytes() == 0) return true;
+  bool Detach(const LayerImage* canvas, const ObjNode* node) {
+    if (image_->pixels != canvas->pixels || RowBytes() == 0) return true;
     size_t n = RowBytes();
     own_ = static_cast<uint8_t*>(g_CgScratchAlloc(n * size_t(g_BlitRect[5])));
     if (!own_) {
@@ -68,6 +68,7 @@ class ClipRows {
   uint8_t* Row(int32_t y) const { return const_cast<uint8_t*>(base_) + pitch_ * size_t(y); }
 
  private:
+  const LayerImage* image_;
   const uint8_t* base_;
   size_t pitch_;
   uint8_t* own_ = nullptr;
@@ -85,7 +86,7 @@ int Cg_CopyRect(ObjNode* first, ObjNode* second, int32_t dx, int32_t dy) {
   if (!HasPixels(s) || !HasPixels(d) || s->opacity == 0) return 0;
   if (Clip({s}, {d}, dx, dy)) {
     ClipRows in(s, ClipRows::kImage), out(d, ClipRows::kCanvas);
-    if (!in.Detach(s, d, first)) return -1;
+    if (!in.Detach(d, first)) return -1;
     for (int32_t y = 0; y < g_BlitRect[5]; y++) {
       if (s->opacity == kOpacityFull) g_PixelOps.over(out.Row(y), in.Row(y), RowBytes());
       else g_PixelOps.overOp(out.Row(y), in.Row(y), s->opacity, RowBytes());
@@ -100,7 +101,7 @@ int Cg_BlitCopy(ObjNode* first, ObjNode* second, int32_t dx, int32_t dy) {
   if (!HasPixels(s) || !HasPixels(d)) return 0;
   if (Clip({s}, {d}, dx, dy)) {
     ClipRows in(s, ClipRows::kImage), out(d, ClipRows::kCanvas);
-    if (!in.Detach(s, d, first)) return -1;
+    if (!in.Detach(d, first)) return -1;
     for (int32_t y = 0; y < g_BlitRect[5]; y++) {
       if (s->opacity == kOpacityFull)
         g_PixelOps.overScaled(out.Row(y), in.Row(y), d->opacity, RowBytes());
@@ -119,7 +120,7 @@ int Cg_BlitOpacity(ObjNode* first, ObjNode* second, ObjNode* third, int32_t dx, 
   int level = std::clamp(v1, 0, 255) + 1;
   if (Clip({s}, {b, d}, dx, dy)) {
     ClipRows in(s, ClipRows::kImage), back(b, ClipRows::kCanvas), out(d, ClipRows::kCanvas);
-    if (!in.Detach(s, d, first) || !back.Detach(b, d, second)) return -1;
+    if (!in.Detach(d, first) || !back.Detach(d, second)) return -1;
     for (int32_t y = 0; y < g_BlitRect[5]; y++)
       g_PixelOps.crossFade(out.Row(y), back.Row(y), in.Row(y), level, RowBytes());
   }
@@ -163,7 +164,7 @@ int Cg_BlitCrossFade(ObjNode* first, ObjNode* second, ObjNode* mask, ObjNode* ca
   if (whole) {
     if (HasPixels(whole) && Clip({whole}, {d}, dx, dy)) {
       ClipRows in(whole, ClipRows::kImage), out(d, ClipRows::kCanvas);
-      if (!in.Detach(whole, d, whole == a ? first : second)) return -1;
+      if (!in.Detach(d, whole == a ? first : second)) return -1;
       for (int32_t y = 0; y < g_BlitRect[5]; y++) std::memcpy(out.Row(y), in.Row(y), RowBytes());
     }
     Finish(canvas);
@@ -177,7 +178,7 @@ int Cg_BlitCrossFade(ObjNode* first, ObjNode* second, ObjNode* mask, ObjNode* ca
   if (Clip({a, b, m}, {d}, dx, dy)) {
     ClipRows ra(a, ClipRows::kImage), rb(b, ClipRows::kImage), rm(m, ClipRows::kImage);
     ClipRows out(d, ClipRows::kCanvas);
-    if (!ra.Detach(a, d, first) || !rb.Detach(b, d, second) || !rm.Detach(m, d, mask)) return -1;
+    if (!ra.Detach(d, first) || !rb.Detach(d, second) || !rm.Detach(d, mask)) return -1;
     for (int32_t y = 0; y < g_BlitRect[5]; y++)
       Cg_BlendRow(ra.Row(y), rb.Row(y), rm.Row(y), out.Row(y), w, size_t(g_BlitRect[4]));
   }
@@ -196,7 +197,7 @@ int Compare(ObjNode* first, ObjNode* second, int32_t dx, int32_t dy, bool keepEq
   if (!HasPixels(s) || !HasPixels(d)) return 0;
   if (Clip({s}, {d}, dx, dy)) {
     ClipRows image(s, ClipRows::kImage), canvas(d, ClipRows::kCanvas);
-    if (!image.Detach(s, d, first)) return -1;
+    if (!image.Detach(d, first)) return -1;
     for (int32_t y = 0; y < g_BlitRect[5]; y++) {
       const uint32_t* in = reinterpret_cast<const uint32_t*>(image.Row(y));
       uint32_t* out = reinterpret_cast<uint32_t*>(canvas.Row(y));
