@@ -402,6 +402,9 @@ TEST_F(CgRotate, SpareMemoryBehindThePictureNeverShows) {
   // neighbours of the last column and row: the result is the same whatever
   // the spare row and pixel behind the picture hold.
   Cg_SetFrameScalers(Present_ScaleThreaded, Present_ScaleFiltered, Present_ScaleThreaded2);
+  struct Uninstall {
+    ~Uninstall() { Cg_SetFrameScalers(nullptr, nullptr, nullptr); }
+  } uninstall;
   struct Case {
     int w, h, x0, y0, x1, y1, OW, OH;
   } cases[] = {{4, 2, 0, 0, 500, 100, 900, 400}, {4, 2, 0, 0, 450, 190, 1300, 700},
@@ -424,7 +427,6 @@ TEST_F(CgRotate, SpareMemoryBehindThePictureNeverShows) {
       }
       Obj_Release(a);
     }
-  Cg_SetFrameScalers(nullptr, nullptr, nullptr);
 }
 
 TEST_F(CgRotate, FrameScalerMethodsUseTheRenderersScalers) {
