@@ -2,8 +2,10 @@
 // clipped against every image that the blit reads or writes, by copy,
 // source alpha, opacity, masked cross-fade, or pixel comparison.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
+#include "base/base.h"
 #include "graphics/cg_op_internal.h"
 
 using namespace cgop;
@@ -33,14 +35,44 @@ bool Clip(std::initializer_list<const LayerImage*> images,
   return Cg_ClipBlitRect(int32_t(cw), int32_t(ch), int32_t(sw), int32_t(sh), dx, dy);
 }
 
-// Row y of the clip in an image read at the offset, and in a canvas.
-uint8_t* ImageRow(const LayerImage* r, int32_t y) {
-  return r->pixels + (int64_t(g_BlitRect[1] + y) * r->width + g_BlitRect[0]) * 4;
-}
-uint8_t* CanvasRow(const LayerImage* r, int32_t y) {
-  return r->pixels + (int64_t(g_BlitRect[3] + y) * r->width + g_BlitRect[2]) * 4;
-}
 size_t RowBytes() { return size_t(g_BlitRect[4]) * 4; }
+
+// The rows of g_BlitRect in one image, read at the offset (source corner of
+// the clip) or at canvas coordinates. An image that shares its pixels with
+// the canvas being written is first copied out, so every blit reads the
+// pixels as they were before it started, whatever the offset.
+class ClipRows {
+ public:
+  enum Place : uint8_t { kImage, kCanvas };
+  ClipRows(const LayerImage* r, Place at) : image_(r), pitch_(size_t(r->width) * 4) {
+    int x = at == kImage ? 0 : 2;
+    base_ = r->pixels + (int64_t(g_BlitRect[x + 1]) * r->width + g_BlitRect[x]) * 4;
+  }
+  ClipRows(const ClipRows&) = delete;
+  ClipRows& operator=(const ClipRows&) = delete;
+  ~ClipRows() { std::free(own_); }
+  // Copies the rows out when the image's pixels are the canvas's. False
+  // after 104030 (no scratch).
+  bool Detach(const LayerImage* canvas, const ObjNode* node) {
+    if (image_->pixels != canvas->pixels || RowBytes() == 0) return true;
+    size_t n = RowBytes();
+    own_ = static_cast<uint8_t*>(g_CgScratchAlloc(n * size_t(g_BlitRect[5])));
+    if (!own_) {
+      Err_ShowF(104030, 1, NodeName(node));
+      return false;
+    }
+    for (int32_t y = 0; y < g_BlitRect[5]; y++) std::memcpy(own_ + n * size_t(y), Row(y), n);
+    base_ = own_, pitch_ = n;
+    return true;
+  }
+  uint8_t* Row(int32_t y) const { return const_cast<uint8_t*>(base_) + pitch_ * size_t(y); }
+
+ private:
+  const LayerImage* image_;
+  const uint8_t* base_;
+  size_t pitch_;
+  uint8_t* own_ = nullptr;
+};
 
 void Finish(ObjNode* canvas) {
   Layer_Record(canvas)->alphaMode = 1;
@@ -52,11 +84,14 @@ void Finish(ObjNode* canvas) {
 int Cg_CopyRect(ObjNode* first, ObjNode* second, int32_t dx, int32_t dy) {
   LayerImage *s = Layer_Record(first), *d = Layer_Record(second);
   if (!HasPixels(s) || !HasPixels(d) || s->opacity == 0) return 0;
-  if (Clip({s}, {d}, dx, dy))
+  if (Clip({s}, {d}, dx, dy)) {
+    ClipRows in(s, ClipRows::kImage), out(d, ClipRows::kCanvas);
+    if (!in.Detach(d, first)) return -1;
     for (int32_t y = 0; y < g_BlitRect[5]; y++) {
-      if (s->opacity == kOpacityFull) g_PixelOps.over(CanvasRow(d, y), ImageRow(s, y), RowBytes());
-      else g_PixelOps.overOp(CanvasRow(d, y), ImageRow(s, y), s->opacity, RowBytes());
+      if (s->opacity == kOpacityFull) g_PixelOps.over(out.Row(y), in.Row(y), RowBytes());
+      else g_PixelOps.overOp(out.Row(y), in.Row(y), s->opacity, RowBytes());
     }
+  }
   Finish(second);
   return 0;
 }
@@ -64,13 +99,16 @@ int Cg_CopyRect(ObjNode* first, ObjNode* second, int32_t dx, int32_t dy) {
 int Cg_BlitCopy(ObjNode* first, ObjNode* second, int32_t dx, int32_t dy) {
   LayerImage *s = Layer_Record(first), *d = Layer_Record(second);
   if (!HasPixels(s) || !HasPixels(d)) return 0;
-  if (Clip({s}, {d}, dx, dy))
+  if (Clip({s}, {d}, dx, dy)) {
+    ClipRows in(s, ClipRows::kImage), out(d, ClipRows::kCanvas);
+    if (!in.Detach(d, first)) return -1;
     for (int32_t y = 0; y < g_BlitRect[5]; y++) {
       if (s->opacity == kOpacityFull)
-        g_PixelOps.overScaled(CanvasRow(d, y), ImageRow(s, y), d->opacity, RowBytes());
+        g_PixelOps.overScaled(out.Row(y), in.Row(y), d->opacity, RowBytes());
       else
-        g_PixelOps.overScaledOp(CanvasRow(d, y), ImageRow(s, y), d->opacity, s->opacity, RowBytes());
+        g_PixelOps.overScaledOp(out.Row(y), in.Row(y), d->opacity, s->opacity, RowBytes());
     }
+  }
   Finish(second);
   return 0;
 }
@@ -80,9 +118,12 @@ int Cg_BlitOpacity(ObjNode* first, ObjNode* second, ObjNode* third, int32_t dx, 
   LayerImage *s = Layer_Record(first), *b = Layer_Record(second), *d = Layer_Record(third);
   if (!HasPixels(s) || !HasPixels(b) || !HasPixels(d)) return 0;
   int level = std::clamp(v1, 0, 255) + 1;
-  if (Clip({s}, {b, d}, dx, dy))
+  if (Clip({s}, {b, d}, dx, dy)) {
+    ClipRows in(s, ClipRows::kImage), back(b, ClipRows::kCanvas), out(d, ClipRows::kCanvas);
+    if (!in.Detach(d, first) || !back.Detach(d, second)) return -1;
     for (int32_t y = 0; y < g_BlitRect[5]; y++)
-      g_PixelOps.crossFade(CanvasRow(d, y), CanvasRow(b, y), ImageRow(s, y), level, RowBytes());
+      g_PixelOps.crossFade(out.Row(y), back.Row(y), in.Row(y), level, RowBytes());
+  }
   Finish(third);
   return 0;
 }
@@ -121,8 +162,11 @@ int Cg_BlitCrossFade(ObjNode* first, ObjNode* second, ObjNode* mask, ObjNode* ca
   int32_t t = 256 - std::clamp(v1, 0, 255);
   LayerImage* whole = t == 256 ? a : t < 2 ? b : nullptr;
   if (whole) {
-    if (HasPixels(whole) && Clip({whole}, {d}, dx, dy))
-      for (int32_t y = 0; y < g_BlitRect[5]; y++) std::memcpy(CanvasRow(d, y), ImageRow(whole, y), RowBytes());
+    if (HasPixels(whole) && Clip({whole}, {d}, dx, dy)) {
+      ClipRows in(whole, ClipRows::kImage), out(d, ClipRows::kCanvas);
+      if (!in.Detach(d, whole == a ? first : second)) return -1;
+      for (int32_t y = 0; y < g_BlitRect[5]; y++) std::memcpy(out.Row(y), in.Row(y), RowBytes());
+    }
     Finish(canvas);
     return 0;
   }
@@ -131,9 +175,13 @@ int Cg_BlitCrossFade(ObjNode* first, ObjNode* second, ObjNode* mask, ObjNode* ca
   // 255 the second, meeting the two copies at the ends.
   int32_t w[256];
   Cg_BuildBlendTable(std::clamp(v1, 0, 255) + 1, v2, w);
-  if (Clip({a, b, m}, {d}, dx, dy))
+  if (Clip({a, b, m}, {d}, dx, dy)) {
+    ClipRows ra(a, ClipRows::kImage), rb(b, ClipRows::kImage), rm(m, ClipRows::kImage);
+    ClipRows out(d, ClipRows::kCanvas);
+    if (!ra.Detach(d, first) || !rb.Detach(d, second) || !rm.Detach(d, mask)) return -1;
     for (int32_t y = 0; y < g_BlitRect[5]; y++)
-      Cg_BlendRow(ImageRow(a, y), ImageRow(b, y), ImageRow(m, y), CanvasRow(d, y), w, size_t(g_BlitRect[4]));
+      Cg_BlendRow(ra.Row(y), rb.Row(y), rm.Row(y), out.Row(y), w, size_t(g_BlitRect[4]));
+  }
   Finish(canvas);
   return 0;
 }
@@ -147,15 +195,18 @@ namespace {
 int Compare(ObjNode* first, ObjNode* second, int32_t dx, int32_t dy, bool keepEqual) {
   LayerImage *s = Layer_Record(first), *d = Layer_Record(second);
   if (!HasPixels(s) || !HasPixels(d)) return 0;
-  if (Clip({s}, {d}, dx, dy))
+  if (Clip({s}, {d}, dx, dy)) {
+    ClipRows image(s, ClipRows::kImage), canvas(d, ClipRows::kCanvas);
+    if (!image.Detach(d, first)) return -1;
     for (int32_t y = 0; y < g_BlitRect[5]; y++) {
-      const uint32_t* in = reinterpret_cast<const uint32_t*>(ImageRow(s, y));
-      uint32_t* out = reinterpret_cast<uint32_t*>(CanvasRow(d, y));
+      const uint32_t* in = reinterpret_cast<const uint32_t*>(image.Row(y));
+      uint32_t* out = reinterpret_cast<uint32_t*>(canvas.Row(y));
       for (int32_t x = 0; x < g_BlitRect[4]; x++) {
         bool equal = in[x] == out[x];
         out[x] = keepEqual ? (equal ? out[x] : 0) : (equal ? 0 : in[x]);
       }
     }
+  }
   Finish(second);
   return 0;
 }

@@ -88,6 +88,9 @@ int Cg_ApplyEffect(int effect, ObjNode* first, ObjNode* second, int32_t left, in
   LayerImage* src = Layer_Record(first);
   FxKernel kernel = KernelOf(effect);
   if (!src || !src->pixels || !kernel) return 0;
+  // An inverted rectangle (right left of left, or bottom above top) holds
+  // no pixel: the effect changes nothing, neither layer nor alpha mode.
+  if (right < left || bottom < top) return 0;
   if (count < 1) second = nullptr;
   LayerImage* dst = second ? Layer_Record(second) : src;
   if (!dst) return 0;

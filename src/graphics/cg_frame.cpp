@@ -1,5 +1,6 @@
 // Frame files: many JPEG frames (each with an optional JPEG alpha image) in
 // one file, attached to a layer and decoded one frame at a time.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -56,8 +57,7 @@ int Cg_CheckFrameFile(const uint8_t* data, size_t size) {
   uint32_t n = U32(data + kOffCount);
   if (n < 1 || n > kMaxFrames || kOffTables + 12 * uint64_t(n) > size) return -1;
   bool alpha = U32(data + kOffAlpha) == 1;
-  // Streams lie behind the tables: they are unscrambled in place, which
-  // must never touch the tables still to be read.
+  // Streams lie behind the tables (they may share bytes with each other).
   uint64_t tablesEnd = kOffTables + 12 * uint64_t(n);
   for (uint32_t i = 0; i < n; i++) {
     uint64_t off = U32(data + kOffTables + 4 * i);
@@ -104,12 +104,11 @@ int Cg_AttachFrameFile(LayerImage* rec, const uint8_t* data, size_t size, const 
   fs->alpha = U32(data + kOffAlpha) == 1 ? 1 : 0;
   for (int i = 0; i < 3; i++) fs->values[i] = int32_t(U32(data + kOffValues + 4 * i));
   fs->size = size;
+  // The streams stay as the file holds them: frames may share bytes (a
+  // stream reused by two frames, one frame's alpha image serving as the
+  // next one's colour), so no stream can be unscrambled where it lies.
+  // Each is unscrambled into its own buffer when its frame is shown.
   std::memcpy(fs->Data(), data, size);
-  for (uint32_t i = 0; i < fs->count; i++) {
-    uint8_t* stream = fs->Data() + fs->Offset(i);
-    Cg_ScrambleStream(stream, fs->ColourSize(i));
-    if (fs->alpha) Cg_ScrambleStream(stream + fs->ColourSize(i), fs->AlphaSize(i));
-  }
   extra->buffer = fs;
   rec->extraData = extra;
   return 0;
@@ -218,9 +217,24 @@ int Cg_ShowFrame(ObjNode* node, int64_t index) {
   rec->alphaMode = fs->alpha ? 1 : 0;
   const uint8_t* stream = fs->Data() + fs->Offset(i);
   const char* name = node->name ? node->name : "";
-  int r = DecodeStream(rec, stream, fs->ColourSize(i), false, name);
+  size_t colour = fs->ColourSize(i), alpha = fs->alpha ? fs->AlphaSize(i) : 0;
+  // One scratch buffer, large enough for either stream, takes each stream
+  // unscrambled from the file's bytes in turn.
+  uint8_t* plain = static_cast<uint8_t*>(g_CgScratchAlloc(std::max<size_t>({colour, alpha, 1})));
+  if (!plain) {
+    Err_ShowF(104030, 1, name);
+    return -1;
+  }
+  std::memcpy(plain, stream, colour);
+  Cg_ScrambleStream(plain, colour);
+  int r = DecodeStream(rec, plain, colour, false, name);
+  if (r == 0 && fs->alpha) {
+    std::memcpy(plain, stream + colour, alpha);
+    Cg_ScrambleStream(plain, alpha);
+    DecodeStream(rec, plain, alpha, true, name);
+  }
+  std::free(plain);
   if (r == -2) return -1;
-  if (r == 0 && fs->alpha) DecodeStream(rec, stream + fs->ColourSize(i), fs->AlphaSize(i), true, name);
   Layer_MarkDirty(node);
   return 0;
 }

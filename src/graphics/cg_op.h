@@ -172,12 +172,14 @@ const FrameSet* Cg_GetFrameSet(const LayerImage* rec);
 // Checks a frame file held in memory: 0 when its header and every stream
 // lie inside it, -1 otherwise (nothing reported).
 int Cg_CheckFrameFile(const uint8_t* data, size_t size);
-// Loads, checks and unscrambles a frame file into the layer's frame set. 0,
-// or -1 after the report.
+// Loads and checks a frame file into the layer's frame set (its streams
+// are unscrambled from the file's bytes when a frame is shown). 0, or -1
+// after the report.
 int Cg_LoadFrameFile(ObjNode* node, const char* name);
 // Same from bytes already in memory (a copy is kept).
 int Cg_AttachFrameFile(LayerImage* rec, const uint8_t* data, size_t size, const char* name);
-// Decodes frame `index` (limited to the frames) into the layer. 0, or -1.
+// Decodes frame `index` (limited to the frames) into the layer. 0, or -1
+// (104030: no buffer for the layer or for the unscrambled stream).
 int Cg_ShowFrame(ObjNode* node, int64_t index);
 // Frame count, alpha flag and header values 1..3 (which 0..4).
 int64_t Cg_FrameSetValue(const LayerImage* rec, int which);

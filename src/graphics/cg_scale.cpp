@@ -14,9 +14,23 @@ bool Cg_IsScaleMethod(int method) {
 
 namespace {
 
+// The filtered scaler of method 21 reads each source pixel with its right
+// neighbour and the pair below, so the picture's last row also reads the
+// buffer's spare row and its spare pixel. Before it runs they are made a
+// copy of the last row (and of that row's first pixel), so the last row
+// counts as its own neighbour below and the result never depends on what
+// the spare memory held.
+void DefineSpareRow(LayerImage* s) {
+  size_t pitch = size_t(s->width) * 4;
+  if (pitch == 0 || s->height == 0) return;
+  uint8_t* last = s->pixels + pitch * (s->height - 1);
+  std::memcpy(last + pitch, last, pitch);
+  std::memcpy(last + 2 * pitch, last, 4);
+}
+
 // Runs one method into `out` (W x H, tightly packed). 0, or -1 when the
 // method could not run (reported).
-int RunMethod(int method, uint8_t* out, const LayerImage* s, int32_t l100, int32_t t100,
+int RunMethod(int method, uint8_t* out, LayerImage* s, int32_t l100, int32_t t100,
               int32_t r100, int32_t b100, int32_t ow100, int32_t oh100) {
   int32_t W = ow100 / 100, H = oh100 / 100, w = int32_t(s->width), h = int32_t(s->height);
   switch (method) {
@@ -30,6 +44,7 @@ int RunMethod(int method, uint8_t* out, const LayerImage* s, int32_t l100, int32
                     ? g_CgOpHooks.scaleFilteredShared
                     : g_CgOpHooks.scaleFiltered;
       if (!fn) break;
+      DefineSpareRow(s);
       fn(out, s->pixels, l100, t100, r100, b100, w, h, ow100, oh100);
       return 0;
     }
@@ -56,6 +71,9 @@ int Cg_Scale(ObjNode* first, ObjNode* second, int32_t left100, int32_t top100, i
   LayerImage* dst = Layer_Record(dstNode);
   if (!src || !dst || !src->pixels) return 0;
   if (!Cg_IsScaleMethod(method)) return -1;
+  // An inverted rectangle holds no picture to scale: nothing changes.
+  // Method 51 scales the whole image and never reads the rectangle.
+  if (method != 51 && (right100 < left100 || bottom100 < top100)) return 0;
   Layer_MarkDirty(dstNode);
   bool same = second && dst->pixels && dst->width == W && dst->height == H;
   bool shrink = second && dst->pixels && dst->shrinkInPlace && W < dst->width && H < dst->height;

@@ -113,9 +113,13 @@ class RowCache {
     const uint8_t* base = j_.src + row * j_.w * 4;
     for (int32_t k = 0; k < subs_; k++) {
       int32_t i = 2 * j_.colFirst + k;
+      // The right neighbour of the last column is that column again: the
+      // picture ends there (the buffer's next pixel belongs to the next row
+      // or to the spare row, which holds nothing).
+      int32_t c = j_.subCol[i], c1 = c + 1 < j_.w ? c + 1 : c;
       uint32_t p, q;
-      std::memcpy(&p, base + int64_t(j_.subCol[i]) * 4, 4);
-      std::memcpy(&q, base + int64_t(j_.subCol[i]) * 4 + 4, 4);
+      std::memcpy(&p, base + int64_t(c) * 4, 4);
+      std::memcpy(&q, base + int64_t(c1) * 4, 4);
       s.px[size_t(k)] = Mix(p, q, j_.subFrac[i]);
     }
     return s.px.data();
@@ -134,14 +138,14 @@ class RowCache {
 };
 
 // The samples at the row position r: the cached rows above and below
-// mixed by its fraction. Rows next to the picture's last one are held to
-// the buffer (the row below the last is its spare row).
+// mixed by its fraction. Both are held to the picture: the row below the
+// last one is the last one again.
 void SampleRow(const SuperJob& j, RowCache& cache, int64_t r, int32_t subs, uint32_t* out) {
   int64_t sy = j.rows.start + (r >> 8);
   uint32_t g = uint32_t(r & 0xFF);
   sy = sy < 0 ? 0 : sy >= j.h ? j.h - 1 : sy;
   const uint32_t* top = cache.Get(sy);
-  const uint32_t* bot = cache.Get(sy + 1);
+  const uint32_t* bot = cache.Get(sy + 1 < j.h ? sy + 1 : sy);
   for (int32_t k = 0; k < subs; k++) out[k] = Mix(top[k], bot[k], g);
 }
 
@@ -202,7 +206,6 @@ int Cg_ScaleMethod41(uint8_t* out, const uint8_t* src, int32_t x0, int32_t y0, i
     for (int32_t i = 0; i < 2 * W; i++) {
       int64_t q = j.cols.At(i, 2, 0);
       int64_t sx = j.cols.start + (q >> 8);
-      // The right neighbour of the last column is the buffer's next pixel.
       subCol[size_t(i)] = int32_t(sx < 0 ? 0 : sx >= w ? w - 1 : sx);
       subFrac[size_t(i)] = kSharpen.t[q & 0xFF];
     }

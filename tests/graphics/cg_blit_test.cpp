@@ -215,3 +215,116 @@ TEST_F(CgBlit, ExtendTooTallIsRefused) {
 }
 
 }  // namespace
+
+// ---- A layer drawn onto itself ----------------------------------------
+
+// Every operation that writes one of the layers it reads, run with the
+// written layer also given as a read one, must give what it gives when the
+// read layer is a separate copy: the old pixels, whatever the offset.
+class CgSelfBlit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gfxtest::InitGraphics();
+    saved_ = g_TreeRoots[kTreeLayer].root;
+    root_ = gfxtest::MakeRoot(16, 16);
+  }
+  void TearDown() override {
+    Obj_DeleteTree(root_);
+    g_TreeRoots[kTreeLayer].root = saved_;
+  }
+  // Picture k: every pixel distinct, alpha and blue varied (the blits by
+  // source alpha and the mask read them); picture 3 repeats each row once,
+  // so that a comparison one row down finds equal pixels.
+  ObjNode* Picture(int k, int16_t opacity) {
+    ObjNode* n = gfxtest::MakeLayer(root_, "p" + std::to_string(serial_++), false, kW, kH, 0);
+    LayerImage* r = Layer_Record(n);
+    for (int y = 0; y < kH; y++)
+      for (int x = 0; x < kW; x++) {
+        int v = k == 3 ? y / 2 : y;
+        SetPx(r, x, y, gfxtest::Px(uint8_t(x * 40 + v * 9 + k * 70), uint8_t(v * 30 + k), uint8_t(x + 16 * v),
+                                   uint8_t(x * 37 + v * 11 + k * 50)));
+      }
+    r->opacity = opacity;
+    return n;
+  }
+  static constexpr int kW = 6, kH = 5;
+  ObjNode* root_ = nullptr;
+  ObjNode* saved_ = nullptr;
+  int serial_ = 0;
+};
+
+struct SelfCase {
+  const char* name;
+  int roles[4];  // the picture each argument shows; equal roles share a layer
+  int args;
+  int canvas;    // the argument that is written
+  int16_t opacity;
+  int (*run)(ObjNode* const* l, int32_t dx, int32_t dy);
+};
+const SelfCase kSelfCases[] = {
+    {"copy", {0, 0}, 2, 1, 256, [](ObjNode* const* l, int32_t dx, int32_t dy) { return Cg_CopyRect(l[0], l[1], dx, dy); }},
+    {"copy at opacity", {0, 0}, 2, 1, 160,
+     [](ObjNode* const* l, int32_t dx, int32_t dy) { return Cg_CopyRect(l[0], l[1], dx, dy); }},
+    {"blit", {0, 0}, 2, 1, 256, [](ObjNode* const* l, int32_t dx, int32_t dy) { return Cg_BlitCopy(l[0], l[1], dx, dy); }},
+    {"blit at opacity", {0, 0}, 2, 1, 90,
+     [](ObjNode* const* l, int32_t dx, int32_t dy) { return Cg_BlitCopy(l[0], l[1], dx, dy); }},
+    {"opacity blit into the image", {0, 1, 0}, 3, 2, 256,
+     [](ObjNode* const* l, int32_t dx, int32_t dy) { return Cg_BlitOpacity(l[0], l[1], l[2], dx, dy, 77); }},
+    {"opacity blit into the background", {0, 1, 1}, 3, 2, 256,
+     [](ObjNode* const* l, int32_t dx, int32_t dy) { return Cg_BlitOpacity(l[0], l[1], l[2], dx, dy, 77); }},
+    {"cross-fade copying the first", {0, 1, 2, 0}, 4, 3, 256,
+     [](ObjNode* const* l, int32_t dx, int32_t dy) { return Cg_BlitCrossFade(l[0], l[1], l[2], l[3], dx, dy, 0, 0); }},
+    {"cross-fade copying the second", {0, 1, 2, 1}, 4, 3, 256,
+     [](ObjNode* const* l, int32_t dx, int32_t dy) { return Cg_BlitCrossFade(l[0], l[1], l[2], l[3], dx, dy, 255, 0); }},
+    {"cross-fade into the first", {0, 1, 2, 0}, 4, 3, 256,
+     [](ObjNode* const* l, int32_t dx, int32_t dy) { return Cg_BlitCrossFade(l[0], l[1], l[2], l[3], dx, dy, 100, 64); }},
+    {"cross-fade into the mask", {0, 1, 2, 2}, 4, 3, 256,
+     [](ObjNode* const* l, int32_t dx, int32_t dy) { return Cg_BlitCrossFade(l[0], l[1], l[2], l[3], dx, dy, 100, 64); }},
+    {"keep different", {0, 0}, 2, 1, 256,
+     [](ObjNode* const* l, int32_t dx, int32_t dy) { return Cg_KeepDifferent(l[0], l[1], dx, dy, 0); }},
+    {"keep different, rows repeated", {3, 3}, 2, 1, 256,
+     [](ObjNode* const* l, int32_t dx, int32_t dy) { return Cg_KeepDifferent(l[0], l[1], dx, dy, 0); }},
+    {"keep equal, rows repeated", {3, 3}, 2, 1, 256,
+     [](ObjNode* const* l, int32_t dx, int32_t dy) { return Cg_KeepEqual(l[0], l[1], dx, dy, 0); }},
+};
+
+std::vector<uint32_t> Words(const LayerImage* r) {
+  std::vector<uint32_t> w(size_t(r->width) * r->height);
+  std::memcpy(w.data(), r->pixels, w.size() * 4);
+  return w;
+}
+
+TEST_F(CgSelfBlit, ReadsThePixelsFromBeforeTheBlit) {
+  const int32_t offsets[][2] = {{0, 2}, {0, 1}, {2, 0}, {1, 1}, {-1, -1}, {-2, 1}, {0, 0}};
+  for (const SelfCase& c : kSelfCases)
+    for (const auto& o : offsets) {
+      // Once with the layers shared as the roles say, once with a fresh
+      // layer for every argument.
+      ObjNode* shared[4] = {Picture(0, c.opacity), Picture(1, c.opacity), Picture(2, c.opacity),
+                            Picture(3, c.opacity)};
+      ObjNode* self[4] = {};
+      ObjNode* apart[4] = {};
+      for (int i = 0; i < c.args; i++) {
+        self[i] = shared[c.roles[i]];
+        apart[i] = Picture(c.roles[i], c.opacity);
+      }
+      ASSERT_EQ(0, c.run(apart, o[0], o[1]));
+      ASSERT_EQ(0, c.run(self, o[0], o[1]));
+      EXPECT_EQ(Words(Layer_Record(apart[c.canvas])), Words(Layer_Record(self[c.canvas])))
+          << c.name << " at " << o[0] << "," << o[1];
+    }
+}
+
+TEST_F(CgSelfBlit, WithoutScratchForTheCopyNothingIsDrawn) {
+  ObjNode* a = Picture(0, 256);
+  std::vector<uint32_t> before = Words(Layer_Record(a));
+  ErrCapture errs;
+  void* (*saved)(size_t) = g_CgScratchAlloc;
+  g_CgScratchAlloc = [](size_t) -> void* { return nullptr; };
+  int r = Cg_CopyRect(a, a, 0, 2);
+  g_CgScratchAlloc = saved;
+  EXPECT_EQ(-1, r);
+  EXPECT_TRUE(errs.Has(104030));
+  EXPECT_EQ(before, Words(Layer_Record(a)));
+  g_QuitRequested = 0;
+}

@@ -200,9 +200,21 @@ TEST_F(Effects, ToneEffectsMatchTheirFormulas) {
 }
 
 TEST_F(Effects, InPlaceEffectsKeepTheWholeImage) {
+  // A threshold that one pixel of the rectangle meets exactly (B + G + R =
+  // 3 V1): that pixel turns white.
+  imgfix::Picture pic = imgfix::Pattern(kW, kH, true);
+  int edge = -1;
+  for (int y = kRect.t; y <= kRect.b && edge < 0; y++)
+    for (int x = kRect.l; x <= kRect.r && edge < 0; x++) {
+      const uint8_t* p = pic.At(uint32_t(x), uint32_t(y));
+      if ((p[0] + p[1] + p[2]) % 3 == 0) edge = (p[0] + p[1] + p[2]) / 3;
+    }
+  ASSERT_GE(edge, 0);
   RunAll({{"threshold", 1, 100, 0, true, "src"}, {"fill", 1, 0x123456, 0, true, "src"},
           {"fillalpha", 1, 0x77, 0, true, "src"}, {"fillpixel", 1, int(0x11223344), 0, true, "src"},
-          {"fillalpha", 1, 255, 0, false, "src"}});
+          {"fillalpha", 1, 255, 0, false, "src"}, {"threshold", 1, edge, 0, true, "src"},
+          {"fillalpha", 1, 255, 0, true, "opq"}, {"fillpixel", 1, int(0xFF102030), 0, true, "opq"},
+          {"fillpixel", 1, int(0xFF102030), 0, false, "src"}});
   auto inRect = [](int x, int y) { return x >= kRect.l && x <= kRect.r && y >= kRect.t && y <= kRect.b; };
   auto whole = [&](const std::function<uint32_t(uint32_t)>& f) {
     Img o = src;
@@ -221,6 +233,15 @@ TEST_F(Effects, InPlaceEffectsKeepTheWholeImage) {
   EXPECT_EQ(1, Rec("o.3")->alphaMode);
   // Alpha 255 over the whole image: the layer no longer needs its alpha.
   EXPECT_EQ(0, Rec("o.5")->alphaMode);
+  auto threshold = [edge](uint32_t p) {
+    return (p & 0xFF000000u) | (Ch(p, 0) + Ch(p, 1) + Ch(p, 2) >= 3 * edge ? 0xFFFFFFu : 0u);
+  };
+  Expect(6, whole(threshold), "threshold met exactly");
+  // Alpha 255 over part of the image: the rest keeps its own alpha, so
+  // the layer still needs it (even from an opaque first layer).
+  EXPECT_EQ(1, Rec("o.7")->alphaMode);
+  EXPECT_EQ(1, Rec("o.8")->alphaMode);
+  EXPECT_EQ(0, Rec("o.9")->alphaMode);
 }
 
 TEST_F(Effects, AveragingEffectsFollowTheAlphaMode) {

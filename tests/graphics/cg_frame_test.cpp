@@ -54,6 +54,28 @@ std::vector<framefix::Frame> Frames3() {
   return f;
 }
 
+// A record outside the layer tree holding a frame file, with a node to
+// show its frames through; both go at the end of the scope.
+struct FrameLayer {
+  LayerImage rec;
+  ObjNode* node = nullptr;
+  explicit FrameLayer(const std::string& file) {
+    attached = Cg_AttachFrameFile(&rec, reinterpret_cast<const uint8_t*>(file.data()), file.size(), "t");
+    node = Obj_NewNode("t", 1, kObjKindLeaf, &rec);
+    rec.sharers.push_back(node);
+  }
+  FrameLayer(const FrameLayer&) = delete;
+  FrameLayer& operator=(const FrameLayer&) = delete;
+  ~FrameLayer() {
+    node->record = nullptr;
+    Obj_FreeNode(node);
+    Obj_FreeExtraData(&rec);
+    std::free(rec.pixels);
+    rec.pixels = nullptr;
+  }
+  int attached = -1;
+};
+
 class CgFrame : public CgOpScene {
  protected:
   void Run(const std::function<void(fx::Scene&)>& body, const std::string& file) {
@@ -126,18 +148,48 @@ TEST_F(CgFrame, IndexIsLimitedAndQueriesReportTheHeader) {
 }
 
 TEST_F(CgFrame, ShowFrameClampsToTheLastFrame) {
-  LayerImage rec;
-  std::string file = framefix::WriteFrameFile(Frames3());
-  ASSERT_EQ(0, Cg_AttachFrameFile(&rec, reinterpret_cast<const uint8_t*>(file.data()), file.size(), "t"));
-  ObjNode* n = Obj_NewNode("t", 1, kObjKindLeaf, &rec);
-  rec.sharers.push_back(n);
-  EXPECT_EQ(0, Cg_ShowFrame(n, 1000));
-  EXPECT_EQ(32u, rec.width);
-  n->record = nullptr;
-  Obj_FreeNode(n);
-  Obj_FreeExtraData(&rec);
-  std::free(rec.pixels);
-  rec.pixels = nullptr;
+  FrameLayer f(framefix::WriteFrameFile(Frames3()));
+  ASSERT_EQ(0, f.attached);
+  EXPECT_EQ(0, Cg_ShowFrame(f.node, 1000));
+  EXPECT_EQ(32u, f.rec.width);
+}
+
+// Frames that share bytes of the file: frame 2 shows frame 0's streams
+// again, and frame 1's colour stream is frame 0's alpha stream. Each
+// stream is read from the file as written, however often it is shared.
+TEST(CgFrameFile, StreamsSharedBetweenFramesDecodeForEachFrame) {
+  gfxtest::InitGraphics();
+  auto frames = Frames3();
+  frames[1].alpha = imgfix::Pattern(16, 8, true);  // the size of frame 0's alpha image
+  framefix::FrameFileOptions o;
+  o.withAlpha = true;
+  o.sameStreamsAs = {-1, -1, 0};
+  o.colourIsAlphaOfPrevious = {0, 1, 0};
+  FrameLayer f(framefix::WriteFrameFile(frames, o));
+  ASSERT_EQ(0, f.attached);
+  int w, h, aw, ah;
+  std::string alpha0 = imgfix::WriteJpeg(frames[0].alpha, 95, true);
+  struct Want {
+    int frame;
+    std::string colour, alpha;
+  } wants[] = {{0, imgfix::WriteJpeg(frames[0].colour, 95), alpha0},
+               {1, alpha0, imgfix::WriteJpeg(frames[1].alpha, 95, true)},
+               {2, imgfix::WriteJpeg(frames[0].colour, 95), alpha0},
+               {0, imgfix::WriteJpeg(frames[0].colour, 95), alpha0}};
+  for (const Want& want : wants) {
+    ASSERT_EQ(0, Cg_ShowFrame(f.node, want.frame));
+    std::vector<uint8_t> colour = Decode(want.colour, false, &w, &h);
+    std::vector<uint8_t> alpha = Decode(want.alpha, true, &aw, &ah);
+    ASSERT_FALSE(colour.empty());
+    ASSERT_EQ(uint32_t(w), f.rec.width) << "frame " << want.frame;
+    ASSERT_EQ(uint32_t(h), f.rec.height);
+    for (int i = 0; i < w * h; i++) {
+      uint32_t px;
+      std::memcpy(&px, colour.data() + size_t(i) * 4, 4);
+      px = (px & 0xFFFFFFu) | uint32_t(alpha[size_t(i)]) << 24;
+      ASSERT_EQ(px, GetPx(&f.rec, i % w, i / w)) << "frame " << want.frame << " pixel " << i;
+    }
+  }
 }
 
 TEST_F(CgFrame, MissingLayerAndMissingFileAreReported) {
@@ -163,6 +215,24 @@ TEST_F(CgFrame, StringTargetIsRefused) {
   EXPECT_EQ(101140, errs->First());
 }
 
+TEST(CgFrameFile, WithoutScratchForTheStreamTheLayerStays) {
+  gfxtest::InitGraphics();
+  FrameLayer f(framefix::WriteFrameFile(Frames3()));
+  ASSERT_EQ(0, f.attached);
+  ASSERT_EQ(0, Cg_ShowFrame(f.node, 1));
+  std::vector<uint8_t> before(f.rec.pixels, f.rec.pixels + f.rec.width * f.rec.height * 4);
+  ErrCapture errs;
+  void* (*saved)(size_t) = g_CgScratchAlloc;
+  g_CgScratchAlloc = [](size_t) -> void* { return nullptr; };
+  int r = Cg_ShowFrame(f.node, 0);
+  g_CgScratchAlloc = saved;
+  EXPECT_EQ(-1, r);
+  EXPECT_TRUE(errs.Has(104030));
+  ASSERT_EQ(24u, f.rec.width);
+  EXPECT_EQ(before, std::vector<uint8_t>(f.rec.pixels, f.rec.pixels + before.size()));
+  g_QuitRequested = 0;
+}
+
 // Damaged headers are refused before any stream is touched.
 TEST(CgFrameFile, HeaderChecks) {
   std::string good = framefix::WriteFrameFile(Frames3());
@@ -185,18 +255,10 @@ TEST(CgFrameFile, AnAlphaImageOfAnotherSizeIsLeftOut) {
   frames[0].alpha = imgfix::Pattern(5, 5, true);
   framefix::FrameFileOptions o;
   o.withAlpha = true;
-  std::string file = framefix::WriteFrameFile(frames, o);
-  LayerImage rec;
-  ASSERT_EQ(0, Cg_AttachFrameFile(&rec, reinterpret_cast<const uint8_t*>(file.data()), file.size(), "t"));
-  ObjNode* n = Obj_NewNode("t", 1, kObjKindLeaf, &rec);
-  rec.sharers.push_back(n);
-  EXPECT_EQ(0, Cg_ShowFrame(n, 0));
-  for (uint32_t i = 0; i < rec.width * rec.height; i++) EXPECT_EQ(0xFF, rec.pixels[i * 4 + 3]);
-  n->record = nullptr;
-  Obj_FreeNode(n);
-  Obj_FreeExtraData(&rec);
-  std::free(rec.pixels);
-  rec.pixels = nullptr;
+  FrameLayer f(framefix::WriteFrameFile(frames, o));
+  ASSERT_EQ(0, f.attached);
+  EXPECT_EQ(0, Cg_ShowFrame(f.node, 0));
+  for (uint32_t i = 0; i < f.rec.width * f.rec.height; i++) EXPECT_EQ(0xFF, f.rec.pixels[i * 4 + 3]);
 }
 
 TEST(CgFrameFile, GreyColourFramesComeOutGrey) {
@@ -209,21 +271,15 @@ TEST(CgFrameFile, GreyColourFramesComeOutGrey) {
   fx::PutU32(f, 44), fx::PutU32(f, uint32_t(jpeg.size())), fx::PutU32(f, 0);
   Cg_ScrambleStream(reinterpret_cast<uint8_t*>(jpeg.data()), jpeg.size());
   f += jpeg;
-  LayerImage rec;
-  ASSERT_EQ(0, Cg_AttachFrameFile(&rec, reinterpret_cast<const uint8_t*>(f.data()), f.size(), "t"));
-  ObjNode* n = Obj_NewNode("t", 1, kObjKindLeaf, &rec);
-  rec.sharers.push_back(n);
-  EXPECT_EQ(0, Cg_ShowFrame(n, 0));
+  FrameLayer layer(f);
+  ASSERT_EQ(0, layer.attached);
+  EXPECT_EQ(0, Cg_ShowFrame(layer.node, 0));
+  LayerImage& rec = layer.rec;
   ASSERT_EQ(8u, rec.width);
   for (uint32_t i = 0; i < 64; i++) {
     EXPECT_EQ(rec.pixels[i * 4], rec.pixels[i * 4 + 1]);
     EXPECT_NEAR(p.bgra[i * 4 + 1], rec.pixels[i * 4 + 1], 10);
   }
-  n->record = nullptr;
-  Obj_FreeNode(n);
-  Obj_FreeExtraData(&rec);
-  std::free(rec.pixels);
-  rec.pixels = nullptr;
 }
 
 }  // namespace

@@ -67,6 +67,43 @@ TEST_P(CgOpGuard, IsReported) {
 }
 INSTANTIATE_TEST_SUITE_P(Cases, CgOpGuard, ::testing::Range<size_t>(0, std::size(kGuardCases)));
 
+// A rectangle whose right edge lies left of its left edge (or bottom above
+// top) holds no pixel: the operation goes on without a report and changes
+// neither the first layer (size, pixels, alpha mode) nor the second's
+// pixels.
+const Args kInvertedCases[] = {
+    {A("bright", 1), A("v1", 40), A("left", 5), A("right", 2)},
+    {A("blur", 1), A("v1", 1), A("top", 4), A("bottom", 1)},
+    {A("mirror", 1), A("left", 6), A("right", 1), T("path2", "a"), A("num2", 2)},
+    {A("threshold", 1), A("v1", 10), A("left", 7), A("right", 0)},
+    {A("fillalpha", 1), A("v1", 0x40), A("top", 5), A("bottom", 0)},
+    {A("fillpixel", 1), A("v1", 0x11223344), A("left", 3), A("right", 2), T("path2", "a"), A("num2", 2)},
+    {A("move", 1), A("left", 4), A("right", 3), T("path2", "a"), A("num2", 2)},
+    {A("scalecubic", 1), A("left", 6), A("right", 1), A("w", 5), A("h", 5)},
+    {A("scalesuper", 1), A("top", 5), A("bottom", 2), A("w", 5), A("h", 5), T("path2", "a"), A("num2", 2)},
+};
+
+class CgOpInverted : public CgOp, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(CgOpInverted, ChangesNothing) {
+  Args args = kInvertedCases[GetParam()];
+  RunOne(args);
+  EXPECT_TRUE(errs->Empty()) << errs->First();
+  EXPECT_EQ(0, g_QuitRequested.load());
+  LayerImage* a = Rec("a.1");
+  ASSERT_NE(nullptr, a);
+  ASSERT_EQ(8u, a->width);
+  ASSERT_EQ(6u, a->height);
+  EXPECT_EQ(0, a->alphaMode);
+  imgfix::Picture want = imgfix::Pattern(8, 6, false);
+  EXPECT_EQ(0, std::memcmp(want.bgra.data(), a->pixels, want.bgra.size()));
+  // A second layer is made by the command, but nothing is drawn into it.
+  if (LayerImage* b = Rec("a.2")) {
+    EXPECT_EQ(1u, b->width * b->height);
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Cases, CgOpInverted, ::testing::Range<size_t>(0, std::size(kInvertedCases)));
+
 TEST_F(CgOp, TheFirstSlotInOrderRuns) {
   // Mirror and saturation together: saturation comes first in the order.
   RunOne({T("path2", "o"), A("num2", 1), A("mirror", 1), A("mono", 1), A("v1", 0)});

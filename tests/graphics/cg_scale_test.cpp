@@ -97,12 +97,10 @@ std::vector<uint32_t> RefSuper(const std::vector<uint8_t>& src, int w, int h, in
     int64_t sx = std::clamp<int64_t>(cx.start + (q >> 8), 0, w - 1);
     int64_t sy = std::clamp<int64_t>(cy.start + (rpos >> 8), 0, h - 1);
     int f = Sharp(int(q & 255)), g = int(rpos & 255);
-    // The right neighbour and the row below as the buffer lays them out.
-    int64_t i00 = sy * w + sx;
-    auto at = [&](int64_t i) { return Ch(PxAt(src, i), c); };
-    int top = (at(i00) * (256 - f) + at(i00 + 1) * f) >> 8;
-    int bot = (at(i00 + w) * (256 - f) + at(i00 + w + 1) * f) >> 8;
-    (void)pix;
+    // The right neighbour and the row below, held to the picture.
+    int64_t sx1 = std::min<int64_t>(sx + 1, w - 1), sy1 = std::min<int64_t>(sy + 1, h - 1);
+    int top = (pix(sx, sy, c) * (256 - f) + pix(sx1, sy, c) * f) >> 8;
+    int bot = (pix(sx, sy1, c) * (256 - f) + pix(sx1, sy1, c) * f) >> 8;
     return (top * (256 - g) + bot * g) >> 8;
   };
   for (int y = 0; y < H; y++) {
@@ -131,14 +129,20 @@ TEST(CgScaleMethod41, MatchesTheReferenceWithOneAndFourWorkers) {
   struct Case {
     int x0, y0, x1, y1, OW, OH;
   } cases[] = {{0, 0, 1600, 1000, 3400, 2200}, {0, 0, 1600, 1000, 800, 500},
-               {150, 230, 1490, 870, 1250, 1000}, {0, 0, 2500, 1000, 2000, 700}};
+               {150, 230, 1490, 870, 1250, 1000}, {0, 0, 2500, 1000, 2000, 700},
+               {0, 0, 2500, 1400, 2000, 900},   {130, 50, 2140, 1290, 2700, 1100}};
   for (int workers : {1, 4}) {
     Gfx_StartWorkers(workers);
-    for (const Case& c : cases) {
-      std::vector<uint32_t> got(size_t(c.OW / 100) * (c.OH / 100), 0xDEADBEEF);
-      Cg_ScaleMethod41(reinterpret_cast<uint8_t*>(got.data()), src.data(), c.x0, c.y0, c.x1, c.y1, w, h, c.OW, c.OH);
-      EXPECT_EQ(RefSuper(src, w, h, c.x0, c.y0, c.x1, c.y1, c.OW, c.OH), got) << c.OW << " workers " << workers;
-    }
+    for (const Case& c : cases)
+      // The spare row and pixel behind the picture hold nothing: whatever
+      // they hold never shows.
+      for (int spare : {0x00, 0xFF, 0x5A}) {
+        for (size_t i = size_t(w) * h * 4; i < src.size(); i++) src[i] = uint8_t(spare + i * 37);
+        std::vector<uint32_t> got(size_t(c.OW / 100) * (c.OH / 100), 0xDEADBEEF);
+        Cg_ScaleMethod41(reinterpret_cast<uint8_t*>(got.data()), src.data(), c.x0, c.y0, c.x1, c.y1, w, h, c.OW, c.OH);
+        EXPECT_EQ(RefSuper(src, w, h, c.x0, c.y0, c.x1, c.y1, c.OW, c.OH), got)
+            << c.x1 << "," << c.y1 << " -> " << c.OW << " workers " << workers << " spare " << spare;
+      }
     Gfx_StopWorkers();
   }
 }
@@ -325,6 +329,46 @@ TEST_F(CgRotate, OntoItselfReadsTheOldPixels) {
     }
 }
 
+TEST_F(CgRotate, OntoTheSameLayerGivenAsSecondReadsTheOldPixels) {
+  // The second layer is the first: its buffer has the right size but is
+  // still being read, so the rotation goes through a new one.
+  for (int mode : {11, 12})
+    for (int deg : {180, 45, 90, 200}) {
+      ObjNode* a = Layer("a", 9, 6);
+      ObjNode* copy = Layer("copy", 9, 6);
+      ObjNode* out = gfxtest::MakeLayer(root, "out", false, 1, 1, 0);
+      ASSERT_EQ(0, Cg_Rotate(copy, out, deg, 1, mode));
+      ASSERT_EQ(0, Cg_Rotate(a, a, deg, 1, mode));
+      EXPECT_EQ(Pixels(Layer_Record(out)), Pixels(Layer_Record(a))) << deg << " mode " << mode;
+      for (ObjNode* n : {a, copy, out}) Obj_Release(n);
+    }
+}
+
+TEST_F(CgRotate, ANewBufferIsZeroWhereNoSourcePixelLands) {
+  ObjNode* a = Layer("a", 8, 6);
+  LayerImage* s = Layer_Record(a);
+  for (int mode : {11, 12})
+    for (int deg : {45, 100, 330}) {
+      ObjNode* out = gfxtest::MakeLayer(root, "out", false, 1, 1, 0);
+      // Memory just freed, full of a pattern, is what the next buffer of
+      // the same size is likely to get.
+      void* used = std::malloc(Img_PixelBytes(8, 6));
+      std::memset(used, 0xA5, Img_PixelBytes(8, 6));
+      std::free(used);
+      ASSERT_EQ(0, Cg_Rotate(a, out, deg, 1, mode));
+      double rad = deg * 3.1415926535 / 180;
+      int64_t sn = int64_t(65536 * std::sin(rad)), cs = int64_t(65536 * std::cos(rad));
+      for (int y = 0; y < 6; y++)
+        for (int x = 0; x < 8; x++) {
+          int64_t u = 4 * 65536 + cs * (x - 4) - sn * (y - 3), v = 3 * 65536 + sn * (x - 4) + cs * (y - 3);
+          int64_t sx = mode == 11 ? u >> 16 : u / 65536, sy = mode == 11 ? v >> 16 : v / 65536;
+          uint32_t want = sx >= 0 && sx < 8 && sy >= 0 && sy < 6 ? GetPx(s, int(sx), int(sy)) : 0u;
+          ASSERT_EQ(want, GetPx(Layer_Record(out), x, y)) << deg << " mode " << mode << " at " << x << "," << y;
+        }
+      Obj_Release(out);
+    }
+}
+
 // ---- Cg_Scale buffers --------------------------------------------------
 
 TEST_F(CgRotate, ScaleReusesAMatchingBufferAndShrinksInPlace) {
@@ -351,6 +395,38 @@ TEST_F(CgRotate, ScaleOntoItselfReadsTheOldPixels) {
   ASSERT_EQ(0, Cg_Scale(ref, out, 0, 0, 200, 200, 600, 600, 1, 31));
   ASSERT_EQ(0, Cg_Scale(a, a, 0, 0, 200, 200, 600, 600, 1, 31));
   EXPECT_EQ(Pixels(Layer_Record(out)), Pixels(Layer_Record(a)));
+}
+
+TEST_F(CgRotate, SpareMemoryBehindThePictureNeverShows) {
+  // Rectangles that reach past the right and bottom edges read the
+  // neighbours of the last column and row: the result is the same whatever
+  // the spare row and pixel behind the picture hold.
+  Cg_SetFrameScalers(Present_ScaleThreaded, Present_ScaleFiltered, Present_ScaleThreaded2);
+  struct Uninstall {
+    ~Uninstall() { Cg_SetFrameScalers(nullptr, nullptr, nullptr); }
+  } uninstall;
+  struct Case {
+    int w, h, x0, y0, x1, y1, OW, OH;
+  } cases[] = {{4, 2, 0, 0, 500, 100, 900, 400}, {4, 2, 0, 0, 450, 190, 1300, 700},
+               {7, 5, 50, 30, 799, 599, 1100, 900}, {7, 5, 0, 0, 650, 450, 500, 300}};
+  for (int method : {21, 41, 31})
+    for (const Case& c : cases) {
+      ObjNode* a = Layer("a", c.w, c.h);
+      LayerImage* s = Layer_Record(a);
+      std::vector<uint8_t> first;
+      for (int spare : {0x00, 0xFF, 0x3C}) {
+        size_t at = size_t(c.w) * c.h * 4, end = Img_PixelBytes(c.w, c.h);
+        for (size_t i = at; i < end; i++) s->pixels[i] = uint8_t(spare + i * 29);
+        ObjNode* out = gfxtest::MakeLayer(root, "out", false, 1, 1, 0);
+        ASSERT_EQ(0, Cg_Scale(a, out, c.x0, c.y0, c.x1, c.y1, c.OW, c.OH, 1, method));
+        std::vector<uint8_t> got = Pixels(Layer_Record(out));
+        if (first.empty()) first = got;
+        EXPECT_EQ(first, got) << "method " << method << " " << c.w << "x" << c.h << " to " << c.x1 << ","
+                              << c.y1 << " spare " << spare;
+        Obj_Release(out);
+      }
+      Obj_Release(a);
+    }
 }
 
 TEST_F(CgRotate, FrameScalerMethodsUseTheRenderersScalers) {

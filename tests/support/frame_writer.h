@@ -17,6 +17,12 @@ struct FrameFileOptions {
   bool withAlpha = false;
   int32_t values[3] = {0, 0, 0};
   int quality = 95;
+  // Streams shared in the file: frame i uses frame sameStreamsAs[i]'s
+  // streams (an earlier frame; -1 or no entry: its own); a nonzero
+  // colourIsAlphaOfPrevious[i] makes frame i's colour stream the previous
+  // frame's alpha stream (with alpha images only).
+  std::vector<int> sameStreamsAs;
+  std::vector<int> colourIsAlphaOfPrevious;
 };
 // The colour and alpha streams as the engine stores them (scrambled).
 std::string WriteFrameFile(const std::vector<Frame>& frames, const FrameFileOptions& o = {});
