@@ -174,6 +174,55 @@ TEST_F(GpuEmote, TheLibraryDrawsTheLayerIntoItsTile) {
   EXPECT_FLOAT_EQ(0.0f, g_GpuDevice.emoteTransform[7]);
 }
 
+// The frame pacing leaves each player the frame's time; the walk advances
+// the player by it just before the library draws it, and the pacing
+// advances only the players that the walk did not draw.
+TEST_F(GpuEmote, TheWalkAdvancesThePlayerByTheTimePending) {
+  StartWithLibrary(4, 2);
+  AddTextured("bg", 4, 2, Px(10, 20, 30, 255), 0, 0, 1);
+  LayerImage* ch = AddCharacter("ch", 2);
+  fake.Clear();
+  Emote_PaceFrame(20);  // nothing was pending: nothing advanced yet
+  EXPECT_EQ(-1, Find(fake.Lines(), "254 "));
+  GpuFrame();
+  Lines log = fake.Lines();
+  int turn = Find(log, "224 h1");
+  int advance = Find(log, "254 h1 1.200");  // 20 ms in 1/60 s
+  int draw = Find(log, "121 driver=900");
+  EXPECT_GT(advance, turn);
+  EXPECT_GT(draw, advance);
+  fake.Clear();
+  GpuFrame();  // taken: the next frame does not advance it again
+  EXPECT_EQ(-1, Find(fake.Lines(), "254 "));
+  // Hidden, the player is not drawn; the pacing advances it instead.
+  ch->visible = 0;
+  Emote_PaceFrame(30);
+  GpuFrame();
+  EXPECT_EQ(-1, Find(fake.Lines(), "254 "));
+  Emote_PaceFrame(20000);  // a long pause counts as one frame next time
+  Emote_PaceFrame(16);
+  log = fake.Lines();
+  EXPECT_GE(Find(log, "254 h1 1.800"), 0);
+  EXPECT_GE(Find(log, "254 h1 1.000"), 0);
+  EXPECT_EQ(1, int(std::count(log.begin(), log.end(), std::string("254 h1 1.800"))));
+}
+
+// After device set-up and after every size change of the main window the
+// library's place is back at its neutral one.
+TEST_F(GpuEmote, TheWindowCodeResetsTheLibrarysPlace) {
+  StartWithLibrary(4, 2);
+  AddTextured("bg", 4, 2, Px(10, 20, 30, 255), 0, 0, 1);
+  LayerImage* ch = AddCharacter("ch", 2);
+  ch->x100 = 300, ch->y100 = 100;
+  GpuFrame();
+  ASSERT_FLOAT_EQ(0.5f, g_GpuDevice.emoteTransform[3]);
+  Gpu_ResetEmoteTransform();
+  EXPECT_FLOAT_EQ(2.0f, g_GpuDevice.emoteTransform[0]);
+  EXPECT_FLOAT_EQ(-2.0f, g_GpuDevice.emoteTransform[5]);
+  EXPECT_FLOAT_EQ(0.0f, g_GpuDevice.emoteTransform[3]);
+  EXPECT_FLOAT_EQ(0.0f, g_GpuDevice.emoteTransform[7]);
+}
+
 // A device reset saves the players' state, releases them and the driver,
 // makes a new driver on the new device, loads each player again from its
 // file and gives it its values back; the next frame draws the new player.
