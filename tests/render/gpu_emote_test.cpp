@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "../media/media_fixture.h"
+#include "../shell/window_fixture.h"
 #include "gpu_fixture.h"
 #include "render/gpu_internal.h"
 #include "shell/startup.h"
@@ -207,8 +208,8 @@ TEST_F(GpuEmote, TheWalkAdvancesThePlayerByTheTimePending) {
   EXPECT_EQ(1, int(std::count(log.begin(), log.end(), std::string("254 h1 1.800"))));
 }
 
-// After device set-up and after every size change of the main window the
-// library's place is back at its neutral one.
+// Every size change of the main window puts the library's place back at
+// its neutral one: a 1 x 1 target with the layer at its centre.
 TEST_F(GpuEmote, TheWindowCodeResetsTheLibrarysPlace) {
   StartWithLibrary(4, 2);
   AddTextured("bg", 4, 2, Px(10, 20, 30, 255), 0, 0, 1);
@@ -216,11 +217,16 @@ TEST_F(GpuEmote, TheWindowCodeResetsTheLibrarysPlace) {
   ch->x100 = 300, ch->y100 = 100;
   GpuFrame();
   ASSERT_FLOAT_EQ(0.5f, g_GpuDevice.emoteTransform[3]);
-  Gpu_ResetEmoteTransform();
+  delete g_WindowRecs[0];
+  g_WindowRecs[0] = nullptr;
+  WindowRec* rec = winfix::MainWindow(320, 240);
+  ASSERT_NE(nullptr, rec);
+  Win_OnSize(rec);
   EXPECT_FLOAT_EQ(2.0f, g_GpuDevice.emoteTransform[0]);
   EXPECT_FLOAT_EQ(-2.0f, g_GpuDevice.emoteTransform[5]);
   EXPECT_FLOAT_EQ(0.0f, g_GpuDevice.emoteTransform[3]);
   EXPECT_FLOAT_EQ(0.0f, g_GpuDevice.emoteTransform[7]);
+  Win_DestroyAll();
 }
 
 // A device reset saves the players' state, releases them and the driver,
