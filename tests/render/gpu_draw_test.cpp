@@ -77,7 +77,15 @@ TEST_P(GpuCompare, MatchesTheCompositorOnEs) {
 INSTANTIATE_TEST_SUITE_P(Modes, GpuCompare,
                          ::testing::Values(CompareCase{"normal", 0, 256, 2},
                                            CompareCase{"normalPartial", 0, 100, 3},
-                                           CompareCase{"add", 1, 256, 2}),
+                                           CompareCase{"add", 1, 256, 2},
+                                           // Texels of every alpha, opaque and half
+                                           // included, under each mode's blend state.
+                                           CompareCase{"multiply", 3, 256, 3},
+                                           CompareCase{"multiplyPartial", 3, 140, 3},
+                                           CompareCase{"screen", 5, 256, 3},
+                                           CompareCase{"screenPartial", 5, 140, 3},
+                                           CompareCase{"exclusion", 9, 256, 3},
+                                           CompareCase{"exclusionPartial", 9, 140, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A layer wider and taller than one tile: the tiles meet without a seam
