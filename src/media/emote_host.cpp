@@ -13,6 +13,7 @@
 #include "platform/text.h"
 
 LayerImage* g_EmoteObjects[kEmoteObjectMax] = {};
+float g_EmotePendingMs[kEmoteObjectMax] = {};
 int32_t g_EmoteSaturation = 128;
 
 namespace emote {
@@ -67,6 +68,7 @@ int Emote_CreatePlayer(LayerImage* rec, const uint8_t* data, size_t size) {
   }
   rec->emotePlayer = handle;
   g_EmoteObjects[slot] = rec;
+  g_EmotePendingMs[slot] = 0.0f;
   return 0;
 }
 
@@ -209,8 +211,25 @@ int Emote_QueryHandle(LayerImage* rec) {
   if (h) Emote_Fn<EmoteFnHandle>(256)(h);
   return h ? 1 : 0;
 }
-void Emote_AdvanceTime(LayerImage* rec, uint32_t elapsedMs) {
-  if (void* h = Handle(rec)) Emote_Fn<EmoteFnFloat>(254)(h, float(elapsedMs) * kEmoteTimeScale);
+void Emote_AdvanceTime(LayerImage* rec, float elapsedMs) {
+  if (void* h = Handle(rec)) Emote_Fn<EmoteFnFloat>(254)(h, elapsedMs * kEmoteTimeScale);
+}
+float Emote_TakePending(const LayerImage* rec) {
+  int slot = rec ? SlotOf(rec) : -1;
+  if (slot < 0) return 0.0f;
+  float ms = g_EmotePendingMs[slot];
+  g_EmotePendingMs[slot] = 0.0f;
+  return ms;
+}
+void Emote_PaceFrame(uint32_t elapsedMs) {
+  if (!Emote_Available()) return;
+  constexpr float kLongPauseMs = 10000.0f, kOneFrameMs = 16.666f;
+  for (int i = 0; i < kEmoteObjectMax; ++i) {
+    if (!g_EmoteObjects[i]) continue;
+    if (g_EmotePendingMs[i] != 0.0f) Emote_AdvanceTime(g_EmoteObjects[i], g_EmotePendingMs[i]);
+    float ms = float(elapsedMs);
+    g_EmotePendingMs[i] = ms > kLongPauseMs ? kOneFrameMs : ms;
+  }
 }
 void Emote_DriverCall(uint32_t value) {
   if (Emote_Available() && g_EmoteEntry.driver) Emote_Fn<EmoteFn121>(121)(g_EmoteEntry.driver, value);

@@ -112,7 +112,19 @@ void Emote_Call212(LayerImage* rec, int32_t on);
 int Emote_Query244(LayerImage* rec, const char* name);
 int Emote_Query252(LayerImage* rec);
 int Emote_QueryHandle(LayerImage* rec);
-void Emote_AdvanceTime(LayerImage* rec, uint32_t elapsedMs);
+// Advances the layer's player by `elapsedMs` (ordinal 254 takes 1/60 s).
+void Emote_AdvanceTime(LayerImage* rec, float elapsedMs);
+// Time each held player still has to be advanced by, in milliseconds, by
+// slot of g_EmoteObjects: set by the frame pacing, taken by the GPU walk
+// when it draws the player. Frame thread.
+extern float g_EmotePendingMs[kEmoteObjectMax];
+// The pending time of the layer's player, cleared; 0 for a layer that is
+// not held.
+float Emote_TakePending(const LayerImage* rec);
+// The frame pacing's turn: players the GPU did not draw are advanced by
+// what they still had pending, then every player gets the frame's elapsed
+// time (16.666 ms after a pause of more than ten seconds).
+void Emote_PaceFrame(uint32_t elapsedMs);
 void Emote_DriverCall(uint32_t value);
 void Emote_SetDrawParam220(LayerImage* rec, float v, int32_t n);
 void Emote_SetDrawParam222(LayerImage* rec, float v);

@@ -23,6 +23,7 @@ void (*g_RealGetShaderiv)(GLuint, GLenum, GLint*) = nullptr;
 void (*g_RealReadPixels)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*) = nullptr;
 GLenum (*g_RealCheckFramebuffer)(GLenum) = nullptr;
 GLenum (*g_RealGetError)() = nullptr;
+const GLubyte* (*g_RealGetString)(GLenum) = nullptr;
 // An error a shim made up, returned by the next GetError.
 GLenum g_PendingError = GL_NO_ERROR;
 // Shaders whose compile was made to fail.
@@ -78,6 +79,12 @@ void ShimReadPixels(GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenu
   g_RealReadPixels(x, y, w, h, format, type, data);
 }
 
+const GLubyte* ShimGetString(GLenum what) {
+  static const GLubyte kOld[] = "1.20";
+  if (what == GL_SHADING_LANGUAGE_VERSION && GlApi_FaultFires(GlFault::OldShading)) return kOld;
+  return g_RealGetString(what);
+}
+
 GLenum ShimCheckFramebuffer(GLenum target) {
   if (GlApi_FaultFires(GlFault::Target)) return GL_FRAMEBUFFER_UNSUPPORTED;
   return g_RealCheckFramebuffer(target);
@@ -113,7 +120,6 @@ void GlApi_Load(bool es) {
   GlApi& t = g_Gl;
   t.GetIntegerv = epoxy_glGetIntegerv;
   t.GetFloatv = epoxy_glGetFloatv;
-  t.GetString = epoxy_glGetString;
   t.GenTextures = epoxy_glGenTextures;
   t.DeleteTextures = epoxy_glDeleteTextures;
   t.BindTexture = epoxy_glBindTexture;
@@ -156,8 +162,8 @@ void GlApi_Load(bool es) {
   t.Enable = epoxy_glEnable;
   t.Disable = epoxy_glDisable;
   t.DepthMask = epoxy_glDepthMask;
-  t.BlendFunc = epoxy_glBlendFunc;
-  t.BlendEquation = epoxy_glBlendEquation;
+  t.BlendFuncSeparate = epoxy_glBlendFuncSeparate;
+  t.BlendEquationSeparate = epoxy_glBlendEquationSeparate;
   t.GenSamplers = epoxy_glGenSamplers;
   t.DeleteSamplers = epoxy_glDeleteSamplers;
   t.BindSampler = epoxy_glBindSampler;
@@ -182,6 +188,8 @@ void GlApi_Load(bool es) {
   g_RealGetShaderiv = epoxy_glGetShaderiv;
   g_RealReadPixels = epoxy_glReadPixels;
   g_RealCheckFramebuffer = epoxy_glCheckFramebufferStatus;
+  g_RealGetString = epoxy_glGetString;
+  t.GetString = ShimGetString;
   t.GetError = ShimGetError;
   t.GetGraphicsResetStatus = ShimResetStatus;
   t.TexImage2D = ShimTexImage2D;

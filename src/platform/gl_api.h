@@ -68,8 +68,8 @@ struct GlApi {
   void (*Enable)(GLenum);
   void (*Disable)(GLenum);
   void (*DepthMask)(GLboolean);
-  void (*BlendFunc)(GLenum, GLenum);
-  void (*BlendEquation)(GLenum);
+  void (*BlendFuncSeparate)(GLenum, GLenum, GLenum, GLenum);
+  void (*BlendEquationSeparate)(GLenum, GLenum);
 
   void (*GenSamplers)(GLsizei, GLuint*);
   void (*DeleteSamplers)(GLsizei, const GLuint*);

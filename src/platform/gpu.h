@@ -14,15 +14,22 @@
 enum class GlApiKind : uint8_t { None, Core33, Es30 };
 
 struct GlContextInfo {
+  // None: a context was made, but it cannot run the renderer (below 3.3
+  // core and ES 3.0, or its shading language below 3.30 / 3.00 es); the
+  // caller refuses it.
   GlApiKind api = GlApiKind::None;
+  int32_t version = 0;             // major * 10 + minor
+  int32_t shadingVersion = 0;      // major * 100 + minor, 0 when unknown
   int32_t maxTextureSize = 0;
   bool resetNotification = false;  // the context reports GPU resets
   bool anisotropic = false;        // anisotropic filtering is offered
   std::string renderer;            // GL_RENDERER, for the trace
 };
 
-// Creates the context and makes it current: OpenGL 3.3 core, then ES 3.0.
-// 0, or -1 with nothing left behind. A second call replaces the context.
+// Creates the context and makes it current: OpenGL 3.3 core, then ES 3.0,
+// then whatever plain context the driver gives (api None: too old for the
+// renderer, made so that the caller can say so). 0, or -1 with nothing
+// left behind. A second call replaces the context.
 int PlatGl_CreateContext(GlContextInfo* info);
 // Deletes the context and everything made in it.
 void PlatGl_DestroyContext();
@@ -90,15 +97,17 @@ enum class GlBlendEq : uint8_t { Add, ReverseSubtract, Max, Min };
 enum class GlBlendFactor : uint8_t {
   Zero, One, SrcColor, OneMinusSrcColor, SrcAlpha, OneMinusSrcAlpha, OneMinusDstColor,
 };
-// Colour and alpha take the same factors.
+// Colour takes the equation and factors given; alpha always accumulates as
+// coverage (added, one and one minus the source alpha), so a target that
+// is opaque stays opaque whatever the mode.
 void PlatGl_SetBlend(GlBlendEq eq, GlBlendFactor src, GlBlendFactor dst);
 // Culling, depth test and writes, and dithering off; blending on.
 int PlatGl_SetDefaultStates();
 
 enum class GlFilter : uint8_t { Nearest, Linear, Anisotropic };
 // Binds the texture (0: none) to the unit with a clamping sampler of the
-// filter. 0, or -1 on a GL error.
-int PlatGl_BindTexture(int32_t unit, uint32_t tex, GlFilter filter);
+// magnification and minification filters. 0, or -1 on a GL error.
+int PlatGl_BindTexture(int32_t unit, uint32_t tex, GlFilter mag, GlFilter min);
 
 // ---- Faults for tests ---------------------------------------------------------
 enum class GlFault : uint8_t {
@@ -109,6 +118,8 @@ enum class GlFault : uint8_t {
   ReadPixels,     // the read-back fails
   Target,         // the framebuffer of a target is incomplete
   DesktopGl,      // no desktop context: ES 3.0 is taken
+  OldContext,     // neither 3.3 core nor ES 3.0: a plain context says 2.1
+  OldShading,     // the context's shading language says 1.20
   Count,
 };
 // Makes the fault happen once, after `skip` calls of its kind succeeded.

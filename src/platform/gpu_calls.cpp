@@ -11,7 +11,9 @@
 namespace {
 
 bool g_Es = false;
-GLuint g_Samplers[3] = {};  // by GlFilter
+// One sampler for every pair of filters: [magnification][minification].
+constexpr int kFilterCount = 3;
+GLuint g_Samplers[kFilterCount][kFilterCount] = {};
 GLuint g_Vao = 0, g_Vbo = 0;
 GLsizei g_Stride = 0;
 
@@ -45,23 +47,28 @@ void To4444(const uint8_t* src, int32_t pitchPx, int32_t w, int32_t h, std::vect
 
 int PlatGl_InitObjects(bool es, bool anisotropic) {
   g_Es = es;
-  GL(GenSamplers)(3, g_Samplers);
+  GL(GenSamplers)(kFilterCount * kFilterCount, &g_Samplers[0][0]);
   float maxAniso = 1.0f;
   if (anisotropic) GL(GetFloatv)(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAniso);
-  for (int i = 0; i < 3; ++i) {
-    GLuint s = g_Samplers[i];
-    GL(SamplerParameteri)(s, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    GL(SamplerParameteri)(s, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    GLint f = i == 0 ? GL_NEAREST : GL_LINEAR;
-    GL(SamplerParameteri)(s, GL_TEXTURE_MAG_FILTER, f);
-    GL(SamplerParameteri)(s, GL_TEXTURE_MIN_FILTER, f);
-    if (i == 2 && anisotropic) GL(SamplerParameterf)(s, GL_TEXTURE_MAX_ANISOTROPY_EXT, maxAniso);
+  for (int mag = 0; mag < kFilterCount; ++mag) {
+    for (int min = 0; min < kFilterCount; ++min) {
+      GLuint s = g_Samplers[mag][min];
+      GL(SamplerParameteri)(s, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      GL(SamplerParameteri)(s, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      // GL magnifies by nearest or linear only; anisotropy is a property
+      // of the whole sampler and only changes minified samples.
+      GL(SamplerParameteri)(s, GL_TEXTURE_MAG_FILTER, mag == 0 ? GL_NEAREST : GL_LINEAR);
+      GL(SamplerParameteri)(s, GL_TEXTURE_MIN_FILTER, min == 0 ? GL_NEAREST : GL_LINEAR);
+      if (min == int(GlFilter::Anisotropic) && anisotropic)
+        GL(SamplerParameterf)(s, GL_TEXTURE_MAX_ANISOTROPY_EXT, maxAniso);
+    }
   }
   return Failed() ? -1 : 0;
 }
 
 void PlatGl_ForgetObjects() {
-  for (GLuint& s : g_Samplers) s = 0;
+  for (auto& row : g_Samplers)
+    for (GLuint& s : row) s = 0;
   g_Vao = g_Vbo = 0;
   g_Stride = 0;
 }
@@ -282,8 +289,15 @@ int PlatGl_DrawStrip(int32_t first, int32_t count) {
 }
 
 void PlatGl_SetBlend(GlBlendEq eq, GlBlendFactor src, GlBlendFactor dst) {
-  GL(BlendEquation)(kEq[size_t(eq)]);
-  GL(BlendFunc)(kFactor[size_t(src)], kFactor[size_t(dst)]);
+  // Alpha is coverage in every mode: the fragment's alpha is how much of
+  // the layer lies over the target, so the target's alpha becomes
+  // a + d * (1 - a). Blending it with the colour's factors (a * a under
+  // normal, a max or min under lighten and darken) would leave holes in an
+  // opaque frame, and the read-back copies that alpha into the transfer
+  // layer, which the compositor then lays over the black of window 0.
+  GL(BlendEquationSeparate)(kEq[size_t(eq)], GL_FUNC_ADD);
+  GL(BlendFuncSeparate)(kFactor[size_t(src)], kFactor[size_t(dst)], GL_ONE,
+                        GL_ONE_MINUS_SRC_ALPHA);
 }
 
 int PlatGl_SetDefaultStates() {
@@ -296,9 +310,9 @@ int PlatGl_SetDefaultStates() {
   return Failed() ? -1 : 0;
 }
 
-int PlatGl_BindTexture(int32_t unit, uint32_t tex, GlFilter filter) {
+int PlatGl_BindTexture(int32_t unit, uint32_t tex, GlFilter mag, GlFilter min) {
   GL(ActiveTexture)(GL_TEXTURE0 + GLenum(unit));
   GL(BindTexture)(GL_TEXTURE_2D, tex);
-  GL(BindSampler)(GLuint(unit), tex ? g_Samplers[size_t(filter)] : 0);
+  GL(BindSampler)(GLuint(unit), tex ? g_Samplers[size_t(mag)][size_t(min)] : 0);
   return Failed() ? -1 : 0;
 }

@@ -88,6 +88,32 @@ EGLContext TryContext(EGLDisplay d, bool es, bool* robust) {
   return EGL_NO_CONTEXT;
 }
 
+// A desktop context with no version asked for: what an old driver gives.
+EGLContext TryPlainContext(EGLDisplay d) {
+  if (!eglBindAPI(EGL_OPENGL_API)) return EGL_NO_CONTEXT;
+  EGLConfig config;
+  if (!PickConfig(d, EGL_OPENGL_BIT, &config)) return EGL_NO_CONTEXT;
+  EGLContext c = eglCreateContext(d, config, EGL_NO_CONTEXT, nullptr);
+  if (c == EGL_NO_CONTEXT) return c;
+  if (!eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, c)) {
+    eglDestroyContext(d, c);
+    return EGL_NO_CONTEXT;
+  }
+  return c;
+}
+
+// "4.50 ...", "OpenGL ES GLSL ES 3.00": major * 100 + minor; 0 when the
+// text holds no version.
+int32_t ShadingVersion(const char* text) {
+  if (!text) return 0;
+  for (const char* p = text; *p; ++p) {
+    if (*p < '0' || *p > '9' || p[1] != '.' || p[2] < '0' || p[2] > '9') continue;
+    int32_t minor = (p[2] - '0') * 10 + (p[3] >= '0' && p[3] <= '9' ? p[3] - '0' : 0);
+    return (*p - '0') * 100 + minor;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int PlatGl_CreateContext(GlContextInfo* info) {
@@ -99,31 +125,44 @@ int PlatGl_CreateContext(GlContextInfo* info) {
   if (ctx->display == EGL_NO_DISPLAY) return -1;
   bool robust = false;
   bool noDesktop = GlApi_FaultFires(GlFault::DesktopGl);
+  bool old = GlApi_FaultFires(GlFault::OldContext);
   for (bool es : {false, true}) {
-    if (!es && noDesktop) continue;
+    if ((!es && noDesktop) || old) continue;
     ctx->context = TryContext(ctx->display, es, &robust);
     if (ctx->context == EGL_NO_CONTEXT) continue;
     int version = epoxy_gl_version();
     if (version >= (es ? 30 : 33)) {
       ctx->api = es ? GlApiKind::Es30 : GlApiKind::Core33;
+      info->version = version;
       break;
     }
     eglMakeCurrent(ctx->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(ctx->display, ctx->context);
     ctx->context = EGL_NO_CONTEXT;
   }
-  if (ctx->api == GlApiKind::None) return -1;
-  GlApi_Load(ctx->api == GlApiKind::Es30);
+  if (ctx->api == GlApiKind::None) {
+    // Too old for the renderer, but a context: the caller tells the user
+    // what the machine lacks rather than only that the GPU failed.
+    ctx->context = TryPlainContext(ctx->display);
+    if (ctx->context == EGL_NO_CONTEXT) return -1;
+    info->version = old ? 21 : epoxy_gl_version();
+  }
+  const bool es = ctx->api == GlApiKind::Es30;
+  GlApi_Load(es);
   info->api = ctx->api;
+  if (const GLubyte* v = GL(GetString)(GL_SHADING_LANGUAGE_VERSION))
+    info->shadingVersion = ShadingVersion(reinterpret_cast<const char*>(v));
+  if (info->shadingVersion < (es ? 300 : 330)) info->api = GlApiKind::None;
   GLint maxSize = 0;
   GL(GetIntegerv)(GL_MAX_TEXTURE_SIZE, &maxSize);
   info->maxTextureSize = maxSize;
+  if (const GLubyte* r = GL(GetString)(GL_RENDERER)) info->renderer = reinterpret_cast<const char*>(r);
+  g_Context = std::move(ctx);
+  if (info->api == GlApiKind::None) return 0;  // nothing of the renderer's is made in it
   info->resetNotification = robust && GlApi_HasResetQuery();
   info->anisotropic = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
                       epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
-  if (const GLubyte* r = GL(GetString)(GL_RENDERER)) info->renderer = reinterpret_cast<const char*>(r);
-  g_Context = std::move(ctx);
-  if (PlatGl_InitObjects(info->api == GlApiKind::Es30, info->anisotropic) != 0) {
+  if (PlatGl_InitObjects(es, info->anisotropic) != 0) {
     PlatGl_DestroyContext();
     *info = GlContextInfo();
     return -1;

@@ -96,7 +96,9 @@ int Gpu_DrawLayer(LayerImage* rec, LayerImage* mask, LayerImage* second, int opa
 // The place the player library draws an E-mote layer at: a target of
 // width x height with the layer at (x, y) from its centre.
 void Gpu_BuildLayerTransform(int32_t width, int32_t height, float x, float y);
-// The library's place back to its neutral one (after device set-up).
+// The library's place back to its neutral one, when the library is there:
+// after device set-up and reset, and by the window code after every size
+// change of the main window (any thread).
 void Gpu_ResetEmoteTransform();
 
 // ---- Frame and reset (gpu_frame.cpp) -----------------------------------------

@@ -69,14 +69,22 @@ int D3d_CreateDevice() {
     Sys_Trace("%s", Text_Utf8ToSjis("ディスプレイモード取得完了").c_str());
   }
   // The one context stands for the device; its fall-backs (3.3 core, then
-  // ES 3.0) are the platform's.
+  // ES 3.0) are the platform's. g_D3dMode.NoHwVertexProcessing would pick
+  // Direct3D's vertex processing for the first attempt: a GL context has no
+  // such choice (the driver always processes the vertices), so the byte is
+  // kept for the settings but changes nothing here.
   if (PlatGl_CreateContext(&d.info) != 0) {
     Gpu_Message(nullptr, "[Direct3D初期化エラー]Direct3Dの初期化に失敗しました。");
     return -1;
   }
   ++d.generation;
-  Sys_Trace("GPU: %s, %s, textures up to %d", d.info.renderer.c_str(),
-            d.info.api == GlApiKind::Es30 ? "ES 3.0" : "3.3 core", int(d.info.maxTextureSize));
+  Sys_Trace("GPU: %s, GL %d.%d%s, shading %d.%02d, textures up to %d", d.info.renderer.c_str(),
+            int(d.info.version / 10), int(d.info.version % 10),
+            d.info.api == GlApiKind::Es30 ? " ES" : "", int(d.info.shadingVersion / 100),
+            int(d.info.shadingVersion % 100), int(d.info.maxTextureSize));
+  // A context too old for the renderer gets no target: the capability
+  // check that follows refuses it.
+  if (d.info.api == GlApiKind::None) return 0;
   ReadWindow0Size(&d.width, &d.height);
   if (d.width <= 0 || d.height <= 0 || PlatGl_CreateTarget(&d.backBuffer, d.width, d.height) != 0) {
     Gpu_Message("エラー", "バックバッファサーフェス取得に失敗しました。");
@@ -89,13 +97,18 @@ int D3d_CreateDevice() {
 
 int D3d_CheckCaps() {
   GpuDevice& d = g_GpuDevice;
-  if (d.capsChecked) return 0;
+  // The context's version and shading language stand for the shader model:
+  // 3.3 core or ES 3.0 with their shading languages run the effect.
+  const bool usable = d.info.api != GlApiKind::None && d.info.maxTextureSize >= 256;
+  if (d.capsChecked) {
+    // The box is shown once a run; a context that cannot run the effect is
+    // still refused, so nothing is drawn with it.
+    return usable ? 0 : 1;
+  }
   d.capsChecked = true;
   g_D3dMode.MaxTextureWidth = d.info.maxTextureSize;
   g_D3dMode.MaxTextureHeight = d.info.maxTextureSize;
-  // The context's version stands for the shader model: 3.3 core or ES 3.0
-  // both run the effect. A context without them was not made.
-  if (d.info.api != GlApiKind::None && d.info.maxTextureSize >= 256) return 0;
+  if (usable) return 0;
   Gpu_Message("環境チェック",
               "ビデオカードにピクセルシェーダ 2.0以降 が実装されていません。\r\n"
               "ビデオカードが推奨スペック(※DirectX9.0 に対応したAGP/PCI-E接続ビデオカード、もしくはチップセット)を\r\n"

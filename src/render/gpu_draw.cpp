@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "base/base.h"
@@ -176,6 +177,10 @@ void RenderEmote(LayerImage* k) {
   Emote_SetDrawParam224(k, -k->gpuFloats[2] / 100.0f * kPi / 180.0f);
   Gpu_BuildLayerTransform(d.width, d.height, float(k->x100) / 100.0f - float(d.width) / 2.0f,
                           float(k->y100) / 100.0f - float(d.height) / 2.0f);
+  // The time since the last frame moves the player just before it is
+  // drawn; the frame pacing advances only the players not drawn.
+  const float pending = Emote_TakePending(k);
+  if (pending != 0.0f) Emote_AdvanceTime(k, pending);
   Emote_DriverCall(0);
   Emote_QueryHandle(k);
   PlatGl_BindTarget(d.backBuffer);
@@ -204,7 +209,9 @@ int Gpu_DrawLayerTree(ObjNode* node) { return DrawTree(node, 0); }
 
 void Gpu_BuildLayerTransform(int32_t width, int32_t height, float x, float y) {
   // Player units are pixels with y down and the origin at the layer's
-  // place, measured from the centre of a width x height target.
+  // place, measured from the centre of a width x height target. The window
+  // code resets it from the main thread while the frame may draw.
+  std::lock_guard<std::mutex> lock(g_GpuDevice.emoteTransformLock);
   float* m = g_GpuDevice.emoteTransform;
   std::fill(m, m + 16, 0.0f);
   const float sx = width > 0 ? 2.0f / float(width) : 0.0f;
@@ -275,11 +282,12 @@ int Gpu_DrawLayer(LayerImage* rec, LayerImage* mask, LayerImage* second, int opa
     Sys_Trace("DrawPrimitiveUP E2.");
     return -1;
   }
-  GlFilter filter = FilterFor(g_GpuFilterSettings.mag);
+  const GlFilter mag = FilterFor(g_GpuFilterSettings.mag);
+  const GlFilter min = FilterFor(g_GpuFilterSettings.min);
   int result = 0;
   for (size_t i = 0; i < t->tiles.size(); ++i) {
-    if (PlatGl_BindTexture(0, t->tiles[i], filter) != 0 ||
-        PlatGl_BindTexture(1, other ? other->tiles[i] : 0, filter) != 0) {
+    if (PlatGl_BindTexture(0, t->tiles[i], mag, min) != 0 ||
+        PlatGl_BindTexture(1, other ? other->tiles[i] : 0, mag, min) != 0) {
       Sys_Trace("SetTexture Error.");
       result = -1;
       break;
@@ -290,7 +298,7 @@ int Gpu_DrawLayer(LayerImage* rec, LayerImage* mask, LayerImage* second, int opa
       break;
     }
   }
-  PlatGl_BindTexture(1, 0, filter);
+  PlatGl_BindTexture(1, 0, mag, min);
   PlatGl_UseProgram(0);
   return result;
 }

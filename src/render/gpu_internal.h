@@ -2,6 +2,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "platform/gpu.h"
@@ -48,6 +49,7 @@ struct GpuDevice {
   // What the player library draws with: the layer's place in the back
   // buffer as a 4x4 row-major matrix from player units to clip space.
   float emoteTransform[16] = {};
+  std::mutex emoteTransformLock;
 };
 extern GpuDevice g_GpuDevice;
 

@@ -1,4 +1,5 @@
 // Frame pacing: 16.16 fixed-point frame lengths with catch-up and skipping.
+#include "media/media.h"
 #include "platform/clock.h"
 #include "shell/frame.h"
 
@@ -29,6 +30,7 @@ int Frame_WaitNext() {
   p.accum = (p.accum & 0xFFFFu) + frame16;
   uint32_t frame = p.accum >> 16;
   uint32_t elapsed = now - p.last;
+  Emote_PaceFrame(elapsed);
   int skip = 0;
   if (elapsed < frame) {
     p.sleeping = 1;

@@ -168,6 +168,8 @@ int StepEngineConfig() {
   w.desktopW = g_DesktopMetrics.width;
   w.desktopH = g_DesktopMetrics.height;
   w.desktopBpp = g_DesktopMetrics.bitsPerPixel;
+  // The drawing level again, now that the layered-window option is known.
+  Cfg_ApplyDrawLevel(g_RenderSettings.drawLevel, w.layeredWindow != 0);
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/window.h"
+#include "render/gpu.h"
 #include "shell/shell.h"
 
 WinChildHost g_FlashHost, g_MovieHost;
@@ -88,7 +89,7 @@ void Win_SnapClient(int32_t logicalW, int32_t logicalH, int32_t* w, int32_t* h) 
   else *h = static_cast<int32_t>(std::trunc(*w / a + 0.5));
 }
 
-void Win_OnSize(WindowRec* rec) {
+static void FitToSize(WindowRec* rec) {
   if (!rec || !rec->handle) return;
   int32_t l = 0, t = 0, r = 0, b = 0;
   if (!Wnd_GetWindowRect(rec, &l, &t, &r, &b)) return;
@@ -124,6 +125,13 @@ void Win_OnSize(WindowRec* rec) {
   }
   Screen_RequestBuffer(g_Screen.shownW, g_Screen.shownH);
   PlaceChildren(ScaleOf(w, rec->logicalW), ScaleOf(h, rec->logicalH));
+}
+
+void Win_OnSize(WindowRec* rec) {
+  if (!rec || !rec->handle) return;
+  FitToSize(rec);
+  // The character library's place follows the new size at its next draw.
+  Gpu_ResetEmoteTransform();
 }
 
 void Win_FitAfterCreate(WindowRec* rec) {

@@ -77,7 +77,15 @@ TEST_P(GpuCompare, MatchesTheCompositorOnEs) {
 INSTANTIATE_TEST_SUITE_P(Modes, GpuCompare,
                          ::testing::Values(CompareCase{"normal", 0, 256, 2},
                                            CompareCase{"normalPartial", 0, 100, 3},
-                                           CompareCase{"add", 1, 256, 2}),
+                                           CompareCase{"add", 1, 256, 2},
+                                           // Texels of every alpha, opaque and half
+                                           // included, under each mode's blend state.
+                                           CompareCase{"multiply", 3, 256, 3},
+                                           CompareCase{"multiplyPartial", 3, 140, 3},
+                                           CompareCase{"screen", 5, 256, 3},
+                                           CompareCase{"screenPartial", 5, 140, 3},
+                                           CompareCase{"exclusion", 9, 256, 3},
+                                           CompareCase{"exclusionPartial", 9, 140, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A layer wider and taller than one tile: the tiles meet without a seam
@@ -116,6 +124,31 @@ TEST_F(GpuTest, DoubleZoomNearestIsExact) {
       EXPECT_EQ(Rgb(((x / 2 + y / 2) % 2) ? Px(255, 0, 0, 0) : Px(0, 0, 255, 0)),
                 Rgb(At(gpu, 8, x, y)))
           << x << "," << y;
+}
+
+// A layer drawn smaller takes the minification filter, not the
+// magnification one: ten texels alternating 0 and 200 drawn four pixels
+// wide sample texel coordinates 1.25, 3.75, 6.25 and 8.75.
+TEST_F(GpuTest, MinifiedLayerTakesTheMinificationFilter) {
+  StartFullGpu(4, 1);
+  AddTextured("bg", 4, 1, Px(0, 0, 0, 255), 0, 0, 1);
+  ObjNode* n = AddTextured("stripes", 10, 1, 0, 0, 0, 2);
+  LayerImage* r = Layer_Record(n);
+  for (int x = 0; x < 10; ++x) SetPx(r, x, 0, Px(x % 2 ? 200 : 0, 0, 0, 255));
+  ASSERT_EQ(0, QV_PASTESPRITE(r, 0, 0, 0));
+  r->zoomX = 4000;
+  struct Case {
+    int8_t mag, min;
+    int want[4];
+  } cases[] = {{0, 1, {150, 150, 50, 50}}, {1, 0, {200, 200, 0, 0}}, {2, 0, {200, 200, 0, 0}}};
+  for (const Case& c : cases) {
+    g_GpuFilterSettings.mag = c.mag;
+    g_GpuFilterSettings.min = c.min;
+    std::vector<uint8_t> gpu = GpuFrame();
+    for (int x = 0; x < 4; ++x)
+      EXPECT_NEAR(c.want[x], int(gpu[x * 4]), 2) << "mag " << int(c.mag) << " min " << int(c.min)
+                                                << " x " << x;
+  }
 }
 
 // Roll of 90 degrees about the layer's top-left corner: with y down the
@@ -161,6 +194,9 @@ TEST_P(GpuModes, OnePixel) {
     EXPECT_NEAR(int((c.expect >> (8 * ch)) & 0xFF), int((got >> (8 * ch)) & 0xFF), 1)
         << c.name << " got " << std::hex << got;
   EXPECT_EQ(Rgb(c.dst), Rgb(At(gpu, 2, 1, 0))) << c.name << ": the pixel beside is the background";
+  // The background is opaque, so the frame stays opaque under every mode
+  // (the transfer layer shows it over window 0's black).
+  EXPECT_EQ(255u, At(gpu, 2, 0, 0) >> 24) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(

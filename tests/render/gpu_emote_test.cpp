@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "../media/media_fixture.h"
+#include "../shell/window_fixture.h"
 #include "gpu_fixture.h"
 #include "render/gpu_internal.h"
 #include "shell/startup.h"
@@ -172,6 +173,60 @@ TEST_F(GpuEmote, TheLibraryDrawsTheLayerIntoItsTile) {
   // top left is (1, 0) from the centre of the 4 x 2 back buffer.
   EXPECT_FLOAT_EQ(0.5f, g_GpuDevice.emoteTransform[3]);
   EXPECT_FLOAT_EQ(0.0f, g_GpuDevice.emoteTransform[7]);
+}
+
+// The frame pacing leaves each player the frame's time; the walk advances
+// the player by it just before the library draws it, and the pacing
+// advances only the players that the walk did not draw.
+TEST_F(GpuEmote, TheWalkAdvancesThePlayerByTheTimePending) {
+  StartWithLibrary(4, 2);
+  AddTextured("bg", 4, 2, Px(10, 20, 30, 255), 0, 0, 1);
+  LayerImage* ch = AddCharacter("ch", 2);
+  fake.Clear();
+  Emote_PaceFrame(20);  // nothing was pending: nothing advanced yet
+  EXPECT_EQ(-1, Find(fake.Lines(), "254 "));
+  GpuFrame();
+  Lines log = fake.Lines();
+  int turn = Find(log, "224 h1");
+  int advance = Find(log, "254 h1 1.200");  // 20 ms in 1/60 s
+  int draw = Find(log, "121 driver=900");
+  EXPECT_GT(advance, turn);
+  EXPECT_GT(draw, advance);
+  fake.Clear();
+  GpuFrame();  // taken: the next frame does not advance it again
+  EXPECT_EQ(-1, Find(fake.Lines(), "254 "));
+  // Hidden, the player is not drawn; the pacing advances it instead.
+  ch->visible = 0;
+  Emote_PaceFrame(30);
+  GpuFrame();
+  EXPECT_EQ(-1, Find(fake.Lines(), "254 "));
+  Emote_PaceFrame(20000);  // a long pause counts as one frame next time
+  Emote_PaceFrame(16);
+  log = fake.Lines();
+  EXPECT_GE(Find(log, "254 h1 1.800"), 0);
+  EXPECT_GE(Find(log, "254 h1 1.000"), 0);
+  EXPECT_EQ(1, int(std::count(log.begin(), log.end(), std::string("254 h1 1.800"))));
+}
+
+// Every size change of the main window puts the library's place back at
+// its neutral one: a 1 x 1 target with the layer at its centre.
+TEST_F(GpuEmote, TheWindowCodeResetsTheLibrarysPlace) {
+  StartWithLibrary(4, 2);
+  AddTextured("bg", 4, 2, Px(10, 20, 30, 255), 0, 0, 1);
+  LayerImage* ch = AddCharacter("ch", 2);
+  ch->x100 = 300, ch->y100 = 100;
+  GpuFrame();
+  ASSERT_FLOAT_EQ(0.5f, g_GpuDevice.emoteTransform[3]);
+  delete g_WindowRecs[0];
+  g_WindowRecs[0] = nullptr;
+  WindowRec* rec = winfix::MainWindow(320, 240);
+  ASSERT_NE(nullptr, rec);
+  Win_OnSize(rec);
+  EXPECT_FLOAT_EQ(2.0f, g_GpuDevice.emoteTransform[0]);
+  EXPECT_FLOAT_EQ(-2.0f, g_GpuDevice.emoteTransform[5]);
+  EXPECT_FLOAT_EQ(0.0f, g_GpuDevice.emoteTransform[3]);
+  EXPECT_FLOAT_EQ(0.0f, g_GpuDevice.emoteTransform[7]);
+  Win_DestroyAll();
 }
 
 // A device reset saves the players' state, releases them and the driver,

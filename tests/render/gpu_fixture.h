@@ -26,7 +26,7 @@ inline bool GpuAvailable() {
   if (available < 0) {
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     GlContextInfo info;
-    available = PlatGl_CreateContext(&info) == 0 ? 1 : 0;
+    available = PlatGl_CreateContext(&info) == 0 && info.api != GlApiKind::None ? 1 : 0;
     PlatGl_DestroyContext();
   }
   return available == 1;

@@ -1,6 +1,7 @@
 // Device loss and reset, start-up failures and the CPU fall-back, by
 // faults injected into the GL table (llvmpipe never loses a device).
 #include "gpu_fixture.h"
+#include "render/gpu_internal.h"
 
 using namespace gputest;
 
@@ -210,6 +211,51 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"renderTarget", GlFault::Target, 1, -1, "Render テクスチャを生成できませんでした。"},
         StartCase{"shader", GlFault::Shader, 3, 1, "[エラー] Shader Init Error."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A context that cannot run the effect (below 3.3 core and ES 3.0, or a
+// shading language below 3.30) shows the capability box once a run and is
+// refused every time; the start-up then falls back with its own message.
+TEST_F(GpuTest, ContextTooOldShowsTheCapabilityBoxOnce) {
+  const char* kCaps =
+      "ビデオカードにピクセルシェーダ 2.0以降 が実装されていません。\r\n"
+      "ビデオカードが推奨スペック(※DirectX9.0 に対応したAGP/PCI-E接続ビデオカード、もしくはチップセット)を\r\n"
+      "満たしていない可能性があります。\r\n\r\n"
+      "[エンジン設定.exe]を起動して頂き、ゲーム画面の描画方法の項目を【 CPU(バイリニア) 】にセットして\r\n"
+      "起動し直していただければ動作いたします。";
+  root_ = MakeRoot(16, 8);
+  Window0() = root_;
+  for (GlFault fault : {GlFault::OldContext, GlFault::OldShading}) {
+    SCOPED_TRACE(int(fault));
+    boxes_.clear();
+    g_GpuDevice.capsChecked = false;
+    g_D3dMode.GpuScaled = 1;
+    PlatGl_InjectFault(fault);
+    EXPECT_EQ(1, D3d_Init());
+    EXPECT_FALSE(PlatGl_HasContext());
+    EXPECT_FALSE(Gpu_DeviceLive());
+    EXPECT_EQ(1, Boxes(kCaps));
+    EXPECT_EQ(0, Boxes("[Direct3D初期化エラー]Direct3Dの初期化に失敗しました。"));
+    PlatGl_InjectFault(fault);
+    EXPECT_EQ(1, D3d_Init());  // refused again, without a second box
+    EXPECT_EQ(1, Boxes(kCaps));
+    g_GpuDevice.capsChecked = false;
+    g_D3dMode.GpuFilter = 3;
+    PlatGl_InjectFault(fault);
+    EXPECT_EQ(0, Gpu_StartupStep());
+    EXPECT_EQ(0, g_D3dMode.GpuScaled);
+    EXPECT_EQ(0, g_D3dMode.GpuFilter);
+    EXPECT_EQ(0, g_QuitRequested.load());
+    EXPECT_EQ(2, Boxes(kCaps));
+    EXPECT_EQ(1, Boxes(kFallBack));
+    PlatGl_ClearFaults();
+  }
+  // A context that can run the effect shows nothing.
+  boxes_.clear();
+  g_GpuDevice.capsChecked = false;
+  g_D3dMode.GpuScaled = 1;
+  EXPECT_EQ(0, D3d_Init());
+  EXPECT_TRUE(boxes_.empty());
+}
 
 TEST_F(GpuTest, StartupWithoutAGpuModeMakesNoDevice) {
   uint64_t calls = PlatGl_CallCount();
