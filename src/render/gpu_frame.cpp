@@ -214,7 +214,6 @@ int D3d_PresentFrame() {
     Sys_Trace("%s", Text_Utf8ToSjis("-------------------- Direct3D 再初期化しました.").c_str());
   }
   DrawFrame();
-  PlatGl_ReleaseCurrent();
   return 0;
 }
 
