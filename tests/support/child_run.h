@@ -1,4 +1,4 @@
-// Runs a piece of a test in a forked child, for cases that must not touch
+// Runs the body of a test in a forked child, for cases that must not touch
 // the test process itself: an address-space limit, or a crash that would
 // end the whole program.
 #pragma once
