@@ -21,8 +21,7 @@ int SelectLayer(const char* path) {
   if (Obj_ResolvePath(resolved, path, tree.curPath, false) < 0) return -1;
   SetMessageMark(m.layer, 0);
   ObjNode* node = Obj_FindByPath(tree.root, resolved, kObjFindLeaf | kObjFindQuiet);
-  if (!node) {
-    m.layer = nullptr;
+  if (!node) {  // the old layer stays the message layer
     Err_ScriptF(kErrLayerNotFound, 1, Flow_CmdName(kCmdMsgSelect), resolved);
     return -1;
   }

@@ -32,14 +32,23 @@ bool DescBytes(const ArgDesc* d, const char** bytes, int* len) {
 }  // namespace
 
 std::string Msg_PrintValue(int type, int64_t i, double d, const char* s) {
-  char buf[64];
   switch (type) {
-    case 1:
+    case 1: {
+      char buf[32];
       std::snprintf(buf, sizeof buf, "%" PRId64, i);
       return buf;
-    case 2:
-      std::snprintf(buf, sizeof buf, "%f", d);
-      return buf;
+    }
+    case 2: {
+      // "%f" of a large double runs to hundreds of digits (1e308 gives 309
+      // characters): the text is sized from the formatter's own count, and
+      // the length limit is applied by the caller.
+      int n = std::snprintf(nullptr, 0, "%f", d);
+      if (n <= 0) return std::string();
+      std::string out(size_t(n) + 1, '\0');
+      std::snprintf(out.data(), out.size(), "%f", d);
+      out.resize(size_t(n));
+      return out;
+    }
     case 3:
       return s ? s : "";
     default:

@@ -122,6 +122,8 @@ TEST(FileResolve, ExtensionTriesAndNames) {
       {"x.qcg", kResolveImage, 0, "x.qcg.png"},
       {"x.qcg", kResolveExact, 0, "x.qcg"},
       {"only", kResolveImage, 0, "only.psb"},
+      {"only.psb", kResolveImage, 0, "only.psb"},  // already has its extension
+      {"ONLY.PSB", kResolveImage, 0, "only.psb"},
       {"se/hit", kResolveSound, 0, "se\\hit.wav"},
       {"se/hit.ogg", kResolveSound, 1, "se\\hit.ogg"},
       {"bg/title", 5, -1, nullptr},

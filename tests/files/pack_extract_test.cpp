@@ -3,6 +3,7 @@
 
 #include "files/formats.h"
 #include "files_test_util.h"
+#include "support/child_run.h"
 
 namespace {
 
@@ -81,19 +82,26 @@ TEST(PackExtract, RepairRecordProblemsGive104100) {
     const char* what;
     bool compress;
     void (*patch)(std::string&, const PackEntryLayout&);
+    bool followed = false;  // a second entry after this one, so that a record
+                            // read too far still finds pack bytes to read
   } cases[] = {
       {"no record, stored", false, nullptr},
       {"no record, zlib", true, nullptr},
       {"parity size 512", false, [](std::string& p, const PackEntryLayout& e) { Pack_PatchU32(p, e.recordAt, 512); }},
       {"parity size huge", true, [](std::string& p, const PackEntryLayout& e) { Pack_PatchU32(p, e.recordAt, 0xFFFFFFFFu); }},
       {"block count wrong", false, [](std::string& p, const PackEntryLayout& e) { Pack_PatchU32(p, e.BlockCountAt(), 9999999); }},
+      // One block more than the 3000 bytes have: the repair must not run
+      // past the data (the sanitized build sees a read or write beyond).
+      {"block count one too many", false, [](std::string& p, const PackEntryLayout& e) { Pack_PatchU32(p, e.BlockCountAt(), 4); }, true},
       {"block count short", false, [](std::string& p, const PackEntryLayout& e) { Pack_PatchU32(p, e.BlockCountAt(), 1); }},
       {"record cut off", false, [](std::string& p, const PackEntryLayout& e) { p.resize(e.ParityAt() + 10); }},
   };
   for (const auto& c : cases) {
     PackOptions o;
     o.repair = c.patch != nullptr;
-    OnePack p({{"e.bin", Noise(3000, 3), c.compress}}, o);
+    std::vector<PackEntryDesc> entries{{"e.bin", Noise(3000, 3), c.compress}};
+    if (c.followed) entries.push_back({"f.bin", Noise(3000, 4), c.compress});
+    OnePack p(entries, o);
     Pack_DamageBlock(p.pack, p.lay.entries[0], 0);
     if (c.patch) c.patch(p.pack, p.lay.entries[0]);
     p.Write();
@@ -131,6 +139,26 @@ TEST(PackExtract, BadEntryFieldsAreReportedWithoutCrashOrHugeAllocations) {
     EXPECT_EQ(w.Numbers(), std::vector<int32_t>{c.error}) << c.what;
     EXPECT_EQ(g_QuitRequested.load(), 1) << c.what;
   }
+}
+
+// The cap on a zlib entry's unpacked size, seen under an address-space
+// limit of 1 GiB in a child process: without it the 4 GiB block would be
+// asked for (and, where memory is overcommitted, granted).
+TEST(PackExtract, AbsurdZlibSizeIsRefusedBeforeAllocating) {
+  OnePack p({{"e.bin", Noise(3000, 5), true}});
+  Pack_PatchU32(p.pack, p.lay.entries[0].UnpackedAt(), 0xFFFFFFFFu);
+  p.Write();
+  FileRef ref;
+  ASSERT_EQ(File_Lookup(ref, "e.bin", true), kFileSrcPack);
+  int code = fx::RunInChild(
+      [&] {
+        ErrCapture w;
+        int r = File_Load(ref, "e.bin");
+        if (r != -2) return 10 + (r < 0 ? -r : r);
+        return w.Numbers() == std::vector<int32_t>{104100} ? 0 : 2;
+      },
+      uint64_t(1) << 30, 30000);
+  EXPECT_EQ(code, 0) << "10 + |result| when the load went otherwise, 2 for other messages";
 }
 
 TEST(PackExtract, PackGoneAtLoadIs901040) {

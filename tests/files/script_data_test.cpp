@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include "files/files_test_util.h"
@@ -75,6 +76,24 @@ TEST(ScriptData, GameReadBackFromAPack) {
   ASSERT_EQ(Script_LoadAll(), 0) << log.First();
   ExpectSampleLoaded();
   Pack_Reset();
+}
+
+// A needed file whose pack cannot be opened any more is 901040, not a
+// missing file.
+TEST(ScriptData, PackGoneAfterIndexingIs901040) {
+  GameDir dir;
+  dir.Write("data.qpf", fx::PackImage(SampleGame().Build(), true));
+  Pack_InitNameTable();
+  ASSERT_EQ(Pack_BuildIndex(), 0);
+  ASSERT_EQ(Obj_CreateSystemRoots(), 0);
+  ASSERT_EQ(Script_LoadConfig(), 0);
+  std::filesystem::remove(dir.path() + "/data.qpf");
+  ErrCapture log;
+  EXPECT_NE(Script_LoadAll(), 0);
+  EXPECT_EQ(log.First(), 901040) << log.Text();
+  Script_FreeAll();
+  Pack_Reset();
+  g_QuitRequested = 0;
 }
 
 TEST(ScriptData, LooseFilesAreReadToo) {

@@ -126,10 +126,10 @@ TEST_P(FaceErrors, Reported) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FaceErrors,
-                         ::testing::Values(FaceErrCase{"textstyle", 0, kErrArgBelowMin},
-                                           FaceErrCase{"textstyle", -1, kErrArgAboveMax},
-                                           FaceErrCase{"textget", 0, kErrArgBelowMin},
-                                           FaceErrCase{"textget", -1, kErrArgAboveMax}));
+                         ::testing::Values(FaceErrCase{"textstyle", 0, 101010},
+                                           FaceErrCase{"textstyle", -1, 101240},
+                                           FaceErrCase{"textget", 0, 101010},
+                                           FaceErrCase{"textget", -1, 101240}));
 
 TEST_F(MsgGame, SlotOutOfRangeIsRefused) {
   fx::Scene& s = Main();

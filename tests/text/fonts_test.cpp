@@ -170,7 +170,7 @@ TEST(FontSlots, FailedPreparationLeavesNoStaleCache) {
   EXPECT_EQ(w, 0);
   EXPECT_EQ(h, 0);
   ASSERT_FALSE(errors.Empty());
-  EXPECT_EQ(errors.Last(), kErrFontCreate);
+  EXPECT_EQ(errors.Last(), 102040);
   FontSlot& slot = Font_CurrentSlot();
   EXPECT_FALSE(slot.font);
   EXPECT_FALSE(slot.bits);

@@ -141,7 +141,7 @@ TEST_F(MsgGame, TextUpToTheLimitAndNotPastIt) {
   EXPECT_EQ(g_MsgCurrent->textCount, 8190);
   EXPECT_EQ(g_MsgCurrent->opCount, 8190);
   EXPECT_EQ(g_MsgCurrent->text[8189], 'b');
-  EXPECT_TRUE(Reported(kErrMsgTextFull));
+  EXPECT_TRUE(Reported(102000));
   EXPECT_EQ(I(1000), 0);
 }
 
@@ -172,7 +172,7 @@ TEST_F(MsgGame, ControlMarksStopAtTheOpLimit) {
   ASSERT_TRUE(Load());
   Frames(1);
   EXPECT_EQ(g_MsgCurrent->opCount, kMsgOpFillMax);
-  EXPECT_TRUE(Reported(kErrMsgTextFull));
+  EXPECT_TRUE(Reported(102000));
 }
 
 TEST_F(MsgGame, PrintFormatsValues) {
@@ -203,7 +203,7 @@ TEST_F(MsgGame, PrintLimits) {
   ASSERT_TRUE(Load());
   Frames(1);
   EXPECT_EQ(g_MsgCurrent->textCount, 8189);
-  EXPECT_TRUE(Reported(kErrMsgTextFull));
+  EXPECT_TRUE(Reported(102000));
   EXPECT_EQ(I(1000), 0);
 }
 
@@ -215,7 +215,7 @@ TEST_F(MsgGame, PrintRefusesLongValues) {
   ASSERT_TRUE(Load());
   Frames(1);
   EXPECT_EQ(g_MsgCurrent->textCount, 1024);
-  EXPECT_TRUE(Reported(kErrMsgPrintLong));
+  EXPECT_TRUE(Reported(102030));
 }
 
 TEST_F(MsgGame, CollectModeClosesWithTheEndMarkOnly) {
@@ -247,9 +247,58 @@ TEST_F(MsgGame, MissingLayerIsReported) {
   Idle(s);
   ASSERT_TRUE(Load());
   Frames(1);
-  EXPECT_TRUE(Reported(kErrLayerNotFound));
+  EXPECT_TRUE(Reported(101250));
   EXPECT_EQ(g_MsgCurrent->layer, nullptr);
   EXPECT_EQ(g_QuitRequested, 1);
+}
+
+// A path that is not found is reported and the old layer stays the message
+// layer (only its mark is cleared).
+TEST_F(MsgGame, MissingLayerKeepsTheOldOne) {
+  fx::Scene& s = Main();
+  MessageLayer(s, 64, 32);
+  s.Cmd("wait", {{"frames", fx::Int(1)}});
+  s.Cmd("msg", {{"layer", fx::Text("nowhere.1")}});
+  Idle(s);
+  ASSERT_TRUE(Load());
+  Frames(1);
+  ASSERT_NE(Layer(), nullptr);
+  EXPECT_EQ(g_MsgCurrent->layer, Layer());
+  Frames(1);
+  EXPECT_TRUE(Reported(101250));
+  EXPECT_EQ(g_MsgCurrent->layer, Layer());
+  EXPECT_EQ(Layer_Record(Layer())->messageLayer, 0);
+}
+
+// The closing marks come in a fixed order: click, new line, page, end.
+TEST_F(MsgGame, CloseMarksInTheirOrder) {
+  fx::Scene& s = Main();
+  s.Cmd("msg", {{"mode", fx::Int(1)}, {"closenewline", fx::Int(1)}, {"closepage", fx::Int(1)},
+                {"closeclick", fx::Int(1)}});
+  Text(s, "a");
+  End(s);
+  Idle(s);
+  ASSERT_TRUE(Load());
+  Frames(1);
+  EXPECT_EQ(Ops(), "1CRPE");
+  EXPECT_TRUE(errors.Empty());
+}
+
+// "%f" of doubles far past 64 characters prints every digit.
+TEST_F(MsgGame, PrintsLongDoubles) {
+  fx::Scene& s = Main();
+  s.Cmd("msgprint", {{"value", fx::Dbl(1e300)}});
+  s.Cmd("msgprint", {{"value", fx::Dbl(-1e60)}});
+  Idle(s);
+  ASSERT_TRUE(Load());
+  Frames(1);
+  char big[400], neg[100];
+  std::snprintf(big, sizeof big, "%f", 1e300);
+  std::snprintf(neg, sizeof neg, "%f", -1e60);
+  ASSERT_EQ(std::strlen(big), 308u);
+  EXPECT_EQ(RecText(), std::string(big) + neg);
+  EXPECT_EQ(RecText().substr(RecText().size() - 10), "904.000000");
+  EXPECT_TRUE(errors.Empty());
 }
 
 TEST_F(MsgGame, MessageLayerMarkFollowsTheSelection) {

@@ -2,6 +2,9 @@
 // lone lead byte, the print conversion and the reset.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+
 #include "text_testutil.h"
 
 namespace {
@@ -93,6 +96,19 @@ TEST(Record, PrintValue) {
   EXPECT_EQ(Msg_PrintValue(2, 0, -0.25, nullptr), "-0.250000");
   EXPECT_EQ(Msg_PrintValue(3, 0, 0, "abc"), "abc");
   EXPECT_EQ(Msg_PrintValue(4, 5, 5, "abc"), "");
+  EXPECT_EQ(Msg_PrintValue(1, INT64_MIN, 0, nullptr), "-9223372036854775808");
+  // Doubles whose "%f" text runs past 64 characters keep every digit.
+  struct { double d; size_t len; const char* tail; } kLong[] = {
+      {1e300, 308, "540160.000000"},
+      {-1e60, 68, "904.000000"},
+      {-1.7976931348623157e308, 317, ".000000"},
+  };
+  for (const auto& c : kLong) {
+    std::string s = Msg_PrintValue(2, 0, c.d, nullptr);
+    EXPECT_EQ(s.size(), c.len) << c.d;
+    ASSERT_GE(s.size(), std::strlen(c.tail));
+    EXPECT_EQ(s.substr(s.size() - std::strlen(c.tail)), c.tail) << c.d;
+  }
 }
 
 TEST(Record, ResetOnlyWhenAsked) {
@@ -115,7 +131,7 @@ TEST(Record, FillLimitKeepsRoomForTheClosingMarks) {
   std::string big(kMsgTextUsable, 'a');
   ASSERT_TRUE(Msg_AppendChars(big.data(), int(big.size()), false));
   EXPECT_FALSE(Msg_AppendControl('R', true));
-  EXPECT_EQ(errors.Last(), kErrMsgTextFull);
+  EXPECT_EQ(errors.Last(), 102000);
   EXPECT_EQ(g_MsgCurrent->opCount, kMsgOpFillMax);
   for (uint8_t op : {'C', 'R', 'P', 'E'}) EXPECT_TRUE(Msg_AppendControl(op, op == 'R', true));
   EXPECT_EQ(g_MsgCurrent->opCount, kMsgOpFillMax + kMsgCloseOps);

@@ -256,7 +256,7 @@ TEST_F(Typing, UnknownOpIsReported) {
   task.msgFlag = 1;
   Step();
   ASSERT_FALSE(errors.Empty());
-  EXPECT_EQ(errors.Last(), kErrMsgBadOp);
+  EXPECT_EQ(errors.Last(), 900010);
 }
 
 TEST_F(Typing, RunnerHookTypesTheTask) {

@@ -36,6 +36,13 @@ const WrapCase kCases[] = {
     {"two not four: ！？ together", "！？あ", 120, 0, 0, -1, 160, 0, "！？", 4, 1},
     {"two not four: ！ alone", "！あ", 120, 0, 0, 0, 120, 0, "", 0, 0},
     {"four fit: 「 stays", "「あ", 100, 0, 0, 0, 100, 0, "", 0, 0},
+    // The exact edges x = W-s-2, W-2s-2, W-4s-2 and one below each.
+    {"edge: no room for one", "。", 178, 0, 0, 0, 0, 20, "", 0, 0},
+    {"edge-1: room for one", "。", 177, 0, 0, -1, 197, 0, "。", 2, 0},
+    {"edge: one not two", "漢", 158, 0, 0, 0, 0, 20, "", 0, 0},
+    {"edge-1: room for two", "漢", 157, 0, 0, 0, 157, 0, "", 0, 0},
+    {"edge: two not four", "「あ", 118, 0, 0, 0, 0, 20, "", 0, 0},
+    {"edge-1: four fit", "「あ", 117, 0, 0, 0, 117, 0, "", 0, 0},
     {"bottom: drop", "あいう", 0, 78, 0, -1, 0, 78, "", 6, 0},
     {"bottom: just fits", "あい", 0, 77, 0, 0, 0, 77, "", 0, 0},
     {"new line below the bottom drops", "あい", 180, 60, 0, -1, 0, 80, "", 4, 0},

@@ -42,6 +42,7 @@ TEST(ArgCheck, EveryKindAtItsEdges) {
       // Kinds 3..27 look at the low 32 bits only.
       {8, (int64_t(1) << 32) + 5, 0},
       {8, (int64_t(1) << 32) + 9, 101000},
+      {25, (int64_t(1) << 32) + 5, 0}, {26, (int64_t(1) << 32) + 5, 0}, {27, (int64_t(1) << 32) + 5, 0},
       {0, INT64_MIN, 0},  {29, -5, 0},
   };
   for (const auto& c : cases) {
@@ -115,13 +116,23 @@ TEST_F(Fetch, TheSecondBadArgumentIsNeverEvaluated) {
 }
 
 TEST_F(Fetch, CheckedLowHalfReplacesTheValue) {
+  g_EngineConfig.width = 640;
+  g_EngineConfig.height = 480;
+  uint8_t saved[6];
+  for (int id = 1; id <= 5; ++id) saved[id] = g_CmdTable.argChecks[0][id];
   g_CmdTable.argChecks[0][1] = 8;
   g_CmdTable.argChecks[0][2] = 24;
+  g_CmdTable.argChecks[0][3] = 25;  // colour
+  g_CmdTable.argChecks[0][4] = 26;  // x in window 0
+  g_CmdTable.argChecks[0][5] = 27;  // y in window 0
   Add(1, fx::Int((int64_t(1) << 32) + 5));
   Add(2, fx::Int((int64_t(7) << 32) - 1));  // low half -1
+  for (uint8_t id = 3; id <= 5; ++id) Add(id, fx::Int((int64_t(1) << 32) + 5));
   ASSERT_EQ(Run(), 0);
   EXPECT_EQ(g_ArgInt[1], 5);
   EXPECT_EQ(g_ArgInt[2], -1);
+  for (int slot = 3; slot <= 5; ++slot) EXPECT_EQ(g_ArgInt[slot], 5) << slot;
+  for (int id = 1; id <= 5; ++id) g_CmdTable.argChecks[0][id] = saved[id];
 }
 
 TEST_F(Fetch, IdsBeyondTheFileTableReadDefaults) {

@@ -39,6 +39,27 @@ TEST_F(FlowGame, FalseIfWithoutElseGoesToTheEnd) {
   EXPECT_EQ(I(kV), 2);
 }
 
+// A false ELSE-IF that ends a chain without ELSE goes past the ENDIF, not
+// to the scene's first instruction.
+TEST_F(FlowGame, FalseElseIfEndingTheChainGoesToTheEnd) {
+  game.IntVar(kX).IntVar(kV);
+  fx::Scene& s = Main();
+  s.Let(fx::Var(kW), fx::Int(1), fx::kOpAdd);
+  s.Cmd("wait", {{"frames", fx::Int(1)}});
+  s.If(fx::Int(0)).Let(fx::Var(kV), fx::Int(1));
+  s.ElseIf(fx::Int(0)).Let(fx::Var(kV), fx::Int(2));
+  s.EndIf();
+  s.Let(fx::Var(kX), fx::Int(1), fx::kOpAdd);
+  Idle(s);
+  game.IntVar(kW);
+  ASSERT_TRUE(Load());
+  Frames(2);
+  EXPECT_EQ(g_QuitRequested.load(), 0);
+  EXPECT_EQ(I(kV), 0);
+  EXPECT_EQ(I(kX), 1);
+  EXPECT_EQ(I(kW), 1);
+}
+
 TEST_F(FlowGame, IfBreakLeavesTwoBlocksAndIfRestartRetests) {
   game.IntVar(kX).IntVar(kV).IntVar(kW);
   fx::Scene& s = Main();
@@ -171,6 +192,29 @@ TEST_P(FlowNesting, SixtyThreeOpenBlocksAndNoMore) {
 
 INSTANTIATE_TEST_SUITE_P(IfAndLoop, FlowNesting,
                          testing::Combine(testing::Bool(), testing::Values(62, 63, 64)));
+
+// A jump to a label recorded inside 63 open blocks is taken (a deeper label
+// is refused when the label file loads).
+class FlowDeepLabel : public FlowGame, public testing::WithParamInterface<std::tuple<bool, int>> {};
+
+TEST_P(FlowDeepLabel, JumpsUpToSixtyThree) {
+  auto [loops, depth] = GetParam();
+  game.IntVar(kV);
+  fx::Scene& s = Main();
+  s.Jump("deep");
+  s.Label("deep", uint8_t(loops ? 0 : depth), uint8_t(loops ? depth : 0));
+  s.Let(fx::Var(kV), fx::Int(1));
+  Idle(s);
+  ASSERT_TRUE(Load());
+  ErrCapture err;
+  Frames(1);
+  bool ok = depth <= 63;
+  EXPECT_EQ(I(kV), ok ? 1 : 0);
+  EXPECT_EQ(err.Has(101600), !ok) << err.Text();
+  if (ok) EXPECT_EQ(loops ? SystemTask()->loopDepth : SystemTask()->ifDepth, depth);
+}
+
+INSTANTIATE_TEST_SUITE_P(IfAndLoop, FlowDeepLabel, testing::Combine(testing::Bool(), testing::Values(62, 63)));
 
 class FlowBlockEnd : public FlowGame, public testing::WithParamInterface<std::pair<int, int>> {};
 

@@ -227,3 +227,42 @@ TEST_P(FlowPcCheck, ALabelOutsideItsSceneIsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Moves, FlowPcCheck, testing::Values("jump", "call", "task"));
+
+// One to three doubles: their count lives partly in the top bits of the
+// instruction's packed counts, both for the call and for the RETURN.
+class FlowFewDoubles : public FlowGame, public testing::WithParamInterface<int> {};
+
+TEST_P(FlowFewDoubles, PassAndReturnWithTheirCount) {
+  const int n = GetParam();
+  CallVars(game);
+  game.DoubleVar(kSumD).IntVar(kAny).DoubleVar(kRetD).IntVar(kRetFlags);
+  std::vector<fx::Expr> dbls, rdbls;
+  for (int k = 1; k <= n; ++k) {
+    dbls.push_back(fx::Dbl(k + 1.5));
+    rdbls.push_back(fx::Dbl(k * 0.25));
+  }
+  fx::Scene& s = Main();
+  s.Call("f", {}, dbls, {});
+  s.Loop(fx::Int(16));
+  s.Let(fx::Var(kRetD), At(61, fx::kTypeDouble), fx::kOpAdd);
+  s.Let(fx::Var(kRetFlags), At(65), fx::kOpAdd);  // given flags up to the count
+  s.EndLoop();
+  Idle(s);
+  s.Label("f");
+  s.Loop(fx::Int(16));
+  s.Let(fx::Var(kSumD), At(54, fx::kTypeDouble), fx::kOpAdd);
+  s.Let(fx::Var(kAny), At(58), fx::kOpAdd);
+  s.EndLoop();
+  s.Return({}, rdbls, {});
+  ASSERT_TRUE(Load());
+  Frames(1);
+  EXPECT_EQ(g_QuitRequested.load(), 0);
+  double sum = 0, rsum = 0;
+  for (int k = 1; k <= n; ++k) sum += k + 1.5, rsum += k * 0.25;
+  EXPECT_DOUBLE_EQ(D(kSumD), sum);  // one double: 2.5
+  EXPECT_EQ(I(kAny), n);
+  EXPECT_DOUBLE_EQ(D(kRetD), rsum);
+  EXPECT_EQ(I(kRetFlags), n);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, FlowFewDoubles, testing::Values(1, 2, 3));

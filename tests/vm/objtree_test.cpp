@@ -117,6 +117,7 @@ TEST(ObjTreePaths, ResolveTable) {
       {"W0", "a/./b", false, 0, "W0/a/b"},
       {"W0", "a/b/../c/", false, 1, "W0/a/c"},
       {"W0", "../../x", false, 0, "x"},
+      {"W0", "a/b/../../c", false, 0, "W0/c"},  // two in a row
       {"W0", ".", false, 0, "W0/."},       // a final '.' stays literal
       {"W0", "a/..", false, 0, "W0/a/.."},  // so does a final '..'
       {"W0", "/x", false, 0, "W0/x"},

@@ -137,6 +137,17 @@ TEST(SceneLoad, MalformedScenesAreRefused) {
       {"line size wrong", [&](std::string& f) { u32(f, 24, 4); }},
       {"descriptor size not 12s", [&](std::string& f) { u32(f, 16, 13); }},
       {"argc past the descriptors", [](std::string& f) { f[32 + 1] = char(200); }},
+      // The last instruction claims one descriptor more than the section
+      // holds, and the 12 bytes after the section (the start of the
+      // expressions) read as a valid descriptor: only the count refuses it.
+      {"argc one past, a valid descriptor after",
+       [&](std::string& f) {
+         f[32 + 4 + 1] = 2;
+         const size_t expr = 32 + 4 * 2 + 12 * 3;
+         f[expr] = 0, f[expr + 1] = 0, f[expr + 2] = 1, f[expr + 3] = 0;
+         u32(f, expr + 4, 0);
+         u32(f, expr + 8, 0);
+       }},
       {"expression past its section", [&](std::string& f) { u32(f, 32 + 4 * 2 + 4, 0x7fffffff); }},
       {"offset past its section", [&](std::string& f) { u32(f, 32 + 4 * 2 + 8, 0xfffffff0u); }},
       {"value type 0", [](std::string& f) { f[32 + 4 * 2 + 2] = 0; }},

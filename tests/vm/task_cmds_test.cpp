@@ -127,7 +127,9 @@ TEST_F(FlowGame, EndingTasks) {
   s.Cmd("taskend", {A("path", Str("self"))});  // itself: yields, never resumes
   s.Let(fx::Var(1001), fx::Int(1));
   ASSERT_TRUE(Load());
-  Frames(3);
+  Frames(2);
+  EXPECT_EQ(I(1000), 1);  // ending another task did not yield
+  Frames(1);
   EXPECT_EQ(g_QuitRequested.load(), 0);
   EXPECT_EQ(I(1000), 1);
   EXPECT_EQ(I(1001), 0);
@@ -334,4 +336,107 @@ TEST_F(FlowGame, StateStringFrameDepthsAreBounded) {
   EXPECT_EQ(copy->loopDepth, 0);
   EXPECT_GE(copy->ifDepth, 0);
   EXPECT_LE(copy->ifDepth, 5);
+}
+
+// The order key's operators on an existing task's key (5): subtract,
+// multiply and divide never leave it below 1, a division by 0 keeps it, set
+// and add are taken as they come.
+struct KeyOpCase {
+  uint8_t op;
+  int64_t value;
+  int64_t key;
+};
+
+class TaskKeyOps : public FlowGame, public testing::WithParamInterface<KeyOpCase> {};
+
+TEST_P(TaskKeyOps, ApplyToTheKey) {
+  const KeyOpCase& c = GetParam();
+  fx::Scene& s = Main();
+  s.Cmd("taskstart", {A("path", Str("t")), A("label", Str("tidle")), A("key", fx::Int(5))});
+  s.Cmd("taskstart", {A("path", Str("t")), A("key", fx::Int(c.value), c.op)});
+  Idle(s);
+  Idle(s, "tidle");
+  ASSERT_TRUE(Load());
+  ErrCapture err;
+  Frames(1);
+  EXPECT_TRUE(err.Empty()) << err.Text();
+  ASSERT_NE(TaskNode("t"), nullptr);
+  EXPECT_EQ(TaskNode("t")->key, c.key);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TaskKeyOps,
+                         testing::Values(KeyOpCase{fx::kOpSet, 0, 0}, KeyOpCase{fx::kOpSet, 9, 9},
+                                         KeyOpCase{fx::kOpAdd, 3, 8}, KeyOpCase{fx::kOpAdd, -10, -5},
+                                         KeyOpCase{fx::kOpSub, 3, 2}, KeyOpCase{fx::kOpSub, 4, 1},
+                                         KeyOpCase{fx::kOpSub, 5, 1}, KeyOpCase{fx::kOpSub, 10, 1},
+                                         KeyOpCase{fx::kOpMul, 3, 15}, KeyOpCase{fx::kOpMul, 0, 1},
+                                         KeyOpCase{fx::kOpMul, -2, 1}, KeyOpCase{fx::kOpDiv, 2, 2},
+                                         KeyOpCase{fx::kOpDiv, 10, 1}, KeyOpCase{fx::kOpDiv, -1, 1},
+                                         KeyOpCase{fx::kOpDiv, 0, 5}));
+
+namespace {
+std::string Letters(uint32_t v, int n) {
+  std::string out;
+  for (int k = n - 1; k >= 0; --k) out.push_back(char('a' + ((v >> (4 * k)) & 15)));
+  return out;
+}
+}  // namespace
+
+// A state string's depths, return scene and pc at their bounds: one past
+// is 900000 with the task left as it was, the bound itself is taken.
+TEST_F(FlowGame, StateStringBoundsAreExact) {
+  game.TextVar(1001);
+  fx::Scene& s = Main();
+  s.Cmd("taskquery", {A("query", fx::Int(1)), A("state", fx::Int(1)), A("out", fx::Var(1001))});
+  Idle(s);
+  ASSERT_TRUE(Load());
+  Frames(1);
+  const std::string state = T(1001);
+  // Prefix, IF depth 0, call depth 0, LOOP depth 0, message word, pc, name.
+  ASSERT_GT(state.size(), 38u);
+  const std::string name = state.substr(38);
+  ASSERT_EQ(state.substr(30, 8), Letters(uint32_t(name.size()), 8));
+  const uint32_t pcs = SystemTask()->code.count, scenes = g_SceneTable.count;
+  auto make = [&](uint32_t ifDepth, bool call, uint32_t retScene, uint32_t pc) {
+    std::string m = state.substr(0, 8) + Letters(ifDepth, 2);
+    for (uint32_t k = 0; k < ifDepth; ++k) m += Letters(0, 2) + Letters(0, 8) + Letters(1, 8);
+    m += Letters(call ? 1 : 0, 2);
+    if (call) m += Letters(0, 2) + Letters(0, 2) + Letters(0, 8) + Letters(retScene, 8);
+    m += Letters(0, 2) + Letters(0, 8) + Letters(pc, 8) + state.substr(30);
+    return m;
+  };
+  struct Row {
+    uint32_t ifDepth;
+    bool call;
+    uint32_t retScene, pc;
+    bool taken;
+  } rows[] = {
+      {63, false, 0, 0, true},          {64, false, 0, 0, false},
+      {0, true, scenes - 1, 0, true},   {0, true, scenes, 0, false},
+      {0, false, 0, pcs - 1, true},     {0, false, 0, pcs, false},
+  };
+  ObjNode* node = Obj_NewNode("b", 1, kObjKindLeaf, nullptr);
+  TaskRec* t = Task_NewRecord(node);
+  Obj_LinkChild(g_TreeRoots[kTreeTask].root, node, 1);
+  for (const Row& r : rows) {
+    ASSERT_EQ(Task_DecodeState(t, state.data(), state.size()), 0);
+    t->pc = 1;
+    ErrCapture err;
+    const std::string m = make(r.ifDepth, r.call, r.retScene, r.pc);
+    int32_t got = Task_DecodeState(t, m.data(), m.size());
+    if (r.taken) {
+      EXPECT_EQ(got, 0) << r.ifDepth << " " << r.retScene << " " << r.pc;
+      EXPECT_TRUE(err.Empty()) << err.Text();
+      EXPECT_EQ(t->ifDepth, int(r.ifDepth));
+      EXPECT_EQ(t->callDepth, r.call ? 1 : 0);
+      EXPECT_EQ(t->pc, r.pc);
+    } else {
+      EXPECT_EQ(got, 1) << r.ifDepth << " " << r.retScene << " " << r.pc;
+      EXPECT_TRUE(err.Has(900000)) << err.Text();
+      EXPECT_EQ(t->ifDepth, 0);
+      EXPECT_EQ(t->callDepth, 0);
+      EXPECT_EQ(t->pc, 1u);
+    }
+    g_QuitRequested = 0;
+  }
 }

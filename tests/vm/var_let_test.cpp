@@ -109,6 +109,34 @@ TEST(Let, ThroughFiftyAndFiftyOne) {
   EXPECT_TRUE(r.log.Empty()) << r.log.First();
 }
 
+// Operators through 50 and 51 act on elements 0 to count-1 only: a
+// reference (number << 32) + index one past the last element changes
+// nothing and writes nothing past the array (the sanitized build sees it).
+TEST(Let, ElementOperatorsStopAtTheLastElement) {
+  auto ref = [](int64_t var, int64_t index) { return fx::Int((var << 32) + index); };
+  struct Case {
+    const char* what;
+    std::function<void(fx::Scene&)> body;
+    int64_t last;  // element 3 of 1001 after the body
+    double dbl;    // element 1 of 1008 after the body
+  } cases[] = {
+      {"int, last element", [&](fx::Scene& s) { s.Let(fx::Elem(50, {ref(1001, 3)}), fx::Int(7), fx::kOpAdd); }, 8, 2.5},
+      {"int, one past", [&](fx::Scene& s) { s.Let(fx::Elem(50, {ref(1001, 4)}), fx::Int(7), fx::kOpAdd); }, 1, 2.5},
+      {"int by a double, one past", [&](fx::Scene& s) { s.Let(fx::Elem(50, {ref(1001, 4)}), fx::Dbl(2.0), fx::kOpMul); }, 1, 2.5},
+      {"double, last element", [&](fx::Scene& s) { s.Let(fx::Elem(51, {ref(1008, 1)}), fx::Dbl(0.25), fx::kOpAdd); }, 1, 2.75},
+      {"double, one past", [&](fx::Scene& s) { s.Let(fx::Elem(51, {ref(1008, 2)}), fx::Dbl(0.25), fx::kOpAdd); }, 1, 2.5},
+      {"double by an int, one past", [&](fx::Scene& s) { s.Let(fx::Elem(51, {ref(1008, 2)}), fx::Int(3), fx::kOpMul); }, 1, 2.5},
+  };
+  for (const auto& c : cases) {
+    GameRun r(c.body, [](fx::Game& g) { g.DoubleVar(1008, {2}, 2.5); });
+    ASSERT_EQ(r.loaded, 0);
+    EXPECT_EQ(IntVar(1001, 3), c.last) << c.what;
+    EXPECT_DOUBLE_EQ(DblVar(1008, 1), c.dbl) << c.what;
+    EXPECT_TRUE(r.log.Empty()) << c.what << " " << r.log.First();
+    Script_FreeAll();
+  }
+}
+
 TEST(Let, CallValuesThroughFiftyThree) {
   GameRun r([](fx::Scene& s) {
     s.Call("sub", {fx::Int(5), fx::Int(6)});
