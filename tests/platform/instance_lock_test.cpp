@@ -38,7 +38,13 @@ TEST(InstanceLockChild, HoldsUntilKilled) {
   const char* name = std::getenv(kHolderVar);
   if (!name) GTEST_SKIP() << "runs only as a child";
   InstanceLock::Result r;
+  // The parent's probe holds the lock for a moment each turn: meeting it is
+  // no reason to give up.
   auto lock = InstanceLock::Acquire(name, &r);
+  for (int i = 0; !lock && i < 1000; ++i) {
+    usleep(1000);
+    lock = InstanceLock::Acquire(name, &r);
+  }
   if (!lock) _exit(1);
   for (;;) pause();
 }
