@@ -4,8 +4,7 @@ set(_shader_dir ${CMAKE_SOURCE_DIR}/resources/shaders)
 set(_shader_out ${CMAKE_BINARY_DIR}/generated/gpu_shaders.h)
 set(_shader_text "// Generated from resources/shaders; do not edit.\n#pragma once\n")
 foreach(pair IN ITEMS "kShaderQuadVert=quad.vert" "kShaderStage=stage.frag"
-                      "kShaderPass0=pass0_crossfade.frag" "kShaderPass1=pass1_mask.frag"
-                      "kShaderPass2=pass2_sharp.frag" "kShaderPass3=pass3_bicubic.frag")
+                      "kShaderPass0=pass0_crossfade.frag" "kShaderPass1=pass1_mask.frag")
   string(REPLACE "=" ";" pair "${pair}")
   list(GET pair 0 _name)
   list(GET pair 1 _file)

@@ -16,7 +16,10 @@ struct ObjNode;
 struct D3dMode {
   uint8_t FullGpu = 0;      // window 0's textured layers drawn by the GPU, read back
   uint8_t GpuScaled = 0;    // GPU level without the full-GPU host: device kept, nothing drawn
-  uint8_t GpuFilter = 0;    // 0..3 from the drawing level
+  // 0..3 from the drawing level. It would choose the coordinates of a GPU
+  // resampling pass; nothing resamples the frame on the GPU, so the
+  // renderer does not read it.
+  uint8_t GpuFilter = 0;
   uint8_t CpuFiltered = 1;  // CPU scaler: 1 filtered, 0 nearest
   uint8_t NoHwVertexProcessing = 0;
   uint8_t Textures16Bit = 0;      // engine textures in 4 bits per channel

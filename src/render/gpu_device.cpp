@@ -29,19 +29,15 @@ void FindUniforms(uint32_t prog, GpuUniforms* u) {
   u->screenSize = PlatGl_UniformLocation(prog, "QV_ScreenSize");
   u->texture1 = PlatGl_UniformLocation(prog, "QV_Texture1");
   u->texture2 = PlatGl_UniformLocation(prog, "QV_Texture2");
-  u->texture3 = PlatGl_UniformLocation(prog, "QV_Texture3");
   u->alphaVal = PlatGl_UniformLocation(prog, "QV_AlphaVal");
   u->fadeVal = PlatGl_UniformLocation(prog, "QV_FadeVal");
   u->fadeVal2 = PlatGl_UniformLocation(prog, "QV_FadeVal2");
-  u->texSize = PlatGl_UniformLocation(prog, "QV_TexSize");
-  u->texDiffU = PlatGl_UniformLocation(prog, "QV_TexDiffU");
   u->colourRule = PlatGl_UniformLocation(prog, "QV_ColourRule");
   u->useAlpha = PlatGl_UniformLocation(prog, "QV_UseAlpha");
-  // The samplers never change units: 1 and 2 on units 0 and 1, 3 on 2.
+  // The samplers never change units: 1 and 2 on units 0 and 1.
   PlatGl_UseProgram(prog);
   PlatGl_Uniform1i(u->texture1, 0);
   PlatGl_Uniform1i(u->texture2, 1);
-  PlatGl_Uniform1i(u->texture3, 2);
   PlatGl_Uniform1f(u->alphaVal, 1.0f);
   PlatGl_Uniform1i(u->useAlpha, 1);
   PlatGl_UseProgram(0);
@@ -143,8 +139,7 @@ int Gpu_CreateVertexDecl() {
 }
 
 int D3d_InitShader() {
-  static const char* const kFragments[kProgCount] = {kShaderStage, kShaderPass0, kShaderPass1,
-                                                     kShaderPass2, kShaderPass3};
+  static const char* const kFragments[kProgCount] = {kShaderStage, kShaderPass0, kShaderPass1};
   GpuDevice& d = g_GpuDevice;
   for (int i = 0; i < kProgCount; ++i) {
     std::string log;

@@ -114,8 +114,8 @@ void BuildQuads(const LayerImage* rec, const GpuLayerTextures* t, uint32_t diffu
         GpuVertex v = {};
         v.x = float(sx), v.y = float(sy), v.z = 0.0f, v.rhw = 1.0f;
         v.diffuse = diffuse;
-        v.tex[0][0] = (k & 1) ? 1.0f : 0.0f;
-        v.tex[0][1] = (k & 2) ? 1.0f : 0.0f;
+        v.tex[0] = (k & 1) ? 1.0f : 0.0f;
+        v.tex[1] = (k & 2) ? 1.0f : 0.0f;
         out->push_back(v);
       }
     }

@@ -11,23 +11,28 @@
 // Deepest nesting of groups the GPU walks follow.
 constexpr int kGpuTreeDepthMax = 256;
 
-// One vertex of the engine's layout: position x, y, z, rhw at 0, diffuse
-// ARGB at 16, eight texture-coordinate pairs at 20 + 8k.
+// One vertex: position x, y, z, rhw at 0, diffuse ARGB at 16, the tile's
+// texture coordinates at 20. Every draw samples its tiles at that one
+// pair: the frame is never resampled on the GPU (the presentation scales
+// it on the processor), so the vertices carry no neighbour coordinates for
+// a resampling pass, whatever the drawing level's GpuFilter byte says.
 struct GpuVertex {
   float x, y, z, rhw;
   uint32_t diffuse;
-  float tex[8][2];
+  float tex[2];
 };
-static_assert(sizeof(GpuVertex) == 84, "engine vertex is 84 bytes");
+static_assert(sizeof(GpuVertex) == 28, "engine vertex is 28 bytes");
 
 // Programs of the built-in effect "RI_RoriveZeve1": the stage replacement
-// for plain draws, then the four passes.
-enum GpuProgram : int { kProgStage, kProgPass0, kProgPass1, kProgPass2, kProgPass3, kProgCount };
+// for plain draws, then pass 0 (cross-fade) and pass 1 (rule transition).
+// The layer draws are the only users of the effect, and they begin no
+// other pass, so no resampling pass is built.
+enum GpuProgram : int { kProgStage, kProgPass0, kProgPass1, kProgCount };
 
 // Uniform locations of one program, by the effect's parameter names.
 struct GpuUniforms {
-  int32_t screenSize = -1, texture1 = -1, texture2 = -1, texture3 = -1;
-  int32_t alphaVal = -1, fadeVal = -1, fadeVal2 = -1, texSize = -1, texDiffU = -1;
+  int32_t screenSize = -1, texture1 = -1, texture2 = -1;
+  int32_t alphaVal = -1, fadeVal = -1, fadeVal2 = -1;
   int32_t colourRule = -1, useAlpha = -1;
 };
 

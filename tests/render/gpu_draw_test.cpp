@@ -178,6 +178,11 @@ struct ModeCase {
   uint32_t expect;  // colour bytes
 };
 
+// The target and texel colours of the rows that run every mode.
+const uint32_t kModeDst = Px(40, 120, 200, 255);
+const uint32_t kModeSrc = Px(200, 120, 40, 255);
+const uint32_t kModeSrcHalf = Px(200, 120, 40, 128);
+
 class GpuModes : public GpuTest, public ::testing::WithParamInterface<ModeCase> {};
 
 TEST_P(GpuModes, OnePixel) {
@@ -224,6 +229,35 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"darkenClear", 7, Px(40, 90, 140, 255), Px(0, 0, 0, 0), 256, Px(40, 90, 140, 0)},
         ModeCase{"lighten", 6, Px(40, 200, 40, 255), Px(100, 100, 100, 255), 256,
                  Px(100, 200, 100, 0)},
+        // Every mode with a blend state, under an opaque texel and under one
+        // of alpha 128, over a target below, equal to and above the texel in
+        // its three channels.
+        ModeCase{"normalOpaque", 0, kModeDst, kModeSrc, 256, Px(200, 120, 40, 0)},
+        ModeCase{"normalHalfAlpha", 0, kModeDst, kModeSrcHalf, 256, Px(120, 120, 120, 0)},
+        ModeCase{"addOpaque", 1, kModeDst, kModeSrc, 256, Px(240, 240, 240, 0)},
+        ModeCase{"addHalfAlpha", 1, kModeDst, kModeSrcHalf, 256, Px(140, 180, 220, 0)},
+        ModeCase{"subtractOpaque", 2, kModeDst, kModeSrc, 256, Px(0, 0, 160, 0)},
+        ModeCase{"subtractHalfAlpha", 2, kModeDst, kModeSrcHalf, 256, Px(0, 60, 180, 0)},
+        ModeCase{"multiplyOpaque", 3, kModeDst, kModeSrc, 256, Px(31, 56, 31, 0)},
+        ModeCase{"multiplyHalfAlpha", 3, kModeDst, kModeSrcHalf, 256, Px(36, 88, 115, 0)},
+        ModeCase{"screenOpaque", 5, kModeDst, kModeSrc, 256, Px(209, 184, 209, 0)},
+        ModeCase{"screenHalfAlpha", 5, kModeDst, kModeSrcHalf, 256, Px(125, 152, 204, 0)},
+        ModeCase{"exclusionOpaque", 9, kModeDst, kModeSrc, 256, Px(177, 127, 177, 0)},
+        ModeCase{"exclusionHalfAlpha", 9, kModeDst, kModeSrcHalf, 256, Px(109, 124, 189, 0)},
+        // Lighten and darken are not held against the compositor for partly
+        // clear texels: it mixes max(s, d) or min(s, d) with the target by
+        // the texel's alpha, while a max or min blend equation ignores the
+        // blend factors, so the GPU can only take the larger or smaller of
+        // the prepared colour and the target. Lighten gives max(s * a, d),
+        // darken min(1 - a + s * a, d) (the colour mixed toward white); both
+        // leave the target under a clear texel and agree with the compositor
+        // under an opaque one, but at alpha 128 they give 100 where it gives
+        // 120 (lighten, first channel) and 147 where it gives 119 (darken,
+        // third channel). These rows pin the GPU's own result.
+        ModeCase{"lightenOpaque", 6, kModeDst, kModeSrc, 256, Px(200, 120, 200, 0)},
+        ModeCase{"lightenHalfAlpha", 6, kModeDst, kModeSrcHalf, 256, Px(100, 120, 200, 0)},
+        ModeCase{"darkenOpaque", 7, kModeDst, kModeSrc, 256, Px(40, 120, 40, 0)},
+        ModeCase{"darkenHalfAlpha", 7, kModeDst, kModeSrcHalf, 256, Px(40, 120, 147, 0)},
         // Modes without states of their own draw as normal.
         ModeCase{"undefined", 12, Px(40, 40, 40, 255), Px(200, 100, 0, 255), 256,
                  Px(200, 100, 0, 0)}),
