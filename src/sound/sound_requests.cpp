@@ -37,6 +37,20 @@ void StopAndRelease(ObjNode* node, SoundRec* rec) {
   rec->state = kSndStopped;
 }
 
+// A sound started while it (or a group above it, or the whole tree for
+// the focus) is paused waits in the paused state at its start position:
+// nothing plays and nothing counts as played until the resume, which
+// opens its buffer again and starts it from there.
+int32_t StartPaused(SoundRec* rec) {
+  Snd_ReleaseDsBuffer(rec);
+  rec->rampStart = 0;
+  rec->rampStep = Snd_RampStep(rec->target, rec->rampDuration);
+  uint32_t now = Clock_Ms32();
+  rec->pausedTick = now ? now : 1;
+  rec->state = kSndRamping;
+  return kDone;
+}
+
 // The start shared by a loaded and a freshly loaded sound: seek, fill the
 // first half, play looping silenced, then ramp up from 0.
 int32_t CommonStart(ObjNode* node, SoundRec* rec, int32_t playFailure) {
@@ -46,6 +60,7 @@ int32_t CommonStart(ObjNode* node, SoundRec* rec, int32_t playFailure) {
   rec->playedBytes = rec->decodedBytes;
   rec->halfLast = 1;
   rec->writeOffset = 0;
+  if (Snd_IsPausedChain(node) || g_SoundFocusPaused) return StartPaused(rec);
   r = Snd_Refill(rec);
   if (r < 0) return r;
   Snd_SilenceNode(node);

@@ -8,6 +8,7 @@
 #include "base/base.h"
 #include "platform/clock.h"
 #include "platform/text.h"
+#include "platform/threads.h"
 #include "sound/sound.h"
 
 PlatSoundDevice* g_DirectSound = nullptr;
@@ -31,6 +32,9 @@ void ReleaseList(ObjNode* first) {
 }
 
 void ThreadMain() {
+  // The sound keeps out of the way of the frame and the pixel workers: it
+  // runs below normal priority on the last processor.
+  Plat_MakeBackgroundThread("tavren-sound");
   Snd_ThreadLoop();
   Snd_ReleaseAll();
 }
