@@ -60,7 +60,9 @@ TEST_F(Ring, FullRingHoldsTheSameAtEveryReadIndex) {
     }
     errors.Clear();
     std::vector<int> slots;
-    for (int slot; (slot = Snd_Post(node, kSndReqExists, 0)) >= 0;) slots.push_back(slot);
+    // Bounded: a ring that never refuses would take posts for ever.
+    for (int slot; slots.size() <= size_t(kSndRingSize) && (slot = Snd_Post(node, kSndReqExists, 0)) >= 0;)
+      slots.push_back(slot);
     EXPECT_EQ(slots.size(), size_t(kSndRingSize - 1)) << at;
     EXPECT_TRUE(errors.Has(110200)) << at;
     EXPECT_EQ(g_SoundRing.write, (at + kSndRingSize - 1) % kSndRingSize) << at;

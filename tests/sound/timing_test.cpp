@@ -113,6 +113,8 @@ struct PosCase {
   int32_t endPos;      // the record's end position
 };
 
+void PrintTo(const PosCase& c, std::ostream* os) { *os << c.what; }
+
 class Positions : public Timing, public ::testing::WithParamInterface<PosCase> {};
 
 TEST_P(Positions, PlayFromWhereTheyLand) {
