@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdarg>
 #include <cstring>
+#include <mutex>
 
+#include "platform/threads.h"
 #include "platform/video_impl.h"
 
 namespace {
@@ -14,6 +17,7 @@ constexpr int64_t kProbeBytes = 4 << 20;  // what the stream search may read
 
 int ReadMemory(void* opaque, uint8_t* buf, int size) {
   auto* v = static_cast<PlatVideo*>(opaque);
+  if (v->readFaultAt > 0 && int64_t(v->memPos) + size > v->readFaultAt) return AVERROR(EIO);
   size_t left = v->memory.size() - v->memPos;
   if (left == 0) return AVERROR_EOF;
   size_t n = std::min(left, size_t(size));
@@ -44,7 +48,10 @@ std::unique_ptr<AVCodecContext, VideoCodecFree> OpenDecoder(const AVStream* st) 
   if (!codec) return nullptr;
   std::unique_ptr<AVCodecContext, VideoCodecFree> ctx(avcodec_alloc_context3(codec));
   if (!ctx || avcodec_parameters_to_context(ctx.get(), st->codecpar) < 0) return nullptr;
-  ctx->thread_count = 1;  // the movie already has its own thread
+  // Frame and slice threads, as many as the processors this process may
+  // use: a large picture then costs less than one processor's time.
+  ctx->thread_count = std::clamp(Plat_AllowedProcessors(), 1, kVideoDecoderThreadsMax);
+  ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
   if (avcodec_open2(ctx.get(), codec, nullptr) < 0) return nullptr;
   return ctx;
 }
@@ -150,8 +157,25 @@ int64_t ClockAt(const PlatVideo& v, uint64_t nowMs) {
   return v.running ? std::max<int64_t>(0, int64_t(nowMs) - v.clockBase) : v.clockHeld;
 }
 
+// FFmpeg's log: error lines to the sink, the rest nowhere.
+std::atomic<PlatVideoLogFn> g_LogSink{nullptr};
+
+void LogLine(void* avcl, int level, const char* fmt, va_list args) {
+  if (level > AV_LOG_ERROR) return;
+  PlatVideoLogFn sink = g_LogSink.load();
+  if (!sink) return;
+  // A message may come in pieces; each piece is its own line here.
+  thread_local int prefix = 1;
+  char line[1024];
+  av_log_format_line2(avcl, level, fmt, args, line, sizeof line, &prefix);
+  size_t n = std::strlen(line);
+  while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = 0;
+  if (n > 0) sink(line);
+}
+
 PlatVideoPtr Open(PlatVideoPtr v, const std::string& path, const PlatVideoOptions& opt,
                   PlatVideoError* error) {
+  PlatVideo_RouteLog();
   v->threaded = opt.threaded;
   v->maxFrames = opt.maxFrames;
   PlatVideoError e = OpenStreams(*v, path, opt);
@@ -167,6 +191,18 @@ PlatVideoPtr Open(PlatVideoPtr v, const std::string& path, const PlatVideoOption
 }
 
 }  // namespace
+
+std::atomic<int64_t> g_PlatVideoReadFaultAt{0};
+
+void PlatVideo_SetLogSink(PlatVideoLogFn sink) {
+  g_LogSink = sink;
+  PlatVideo_RouteLog();
+}
+
+void PlatVideo_RouteLog() {
+  static std::once_flag once;
+  std::call_once(once, [] { av_log_set_callback(LogLine); });
+}
 
 void PlatVideoDeleter::operator()(PlatVideo* v) const {
   if (!v) return;
@@ -194,6 +230,7 @@ PlatVideoPtr PlatVideo_OpenMemory(std::vector<uint8_t> bytes, const PlatVideoOpt
   }
   PlatVideoPtr v(new PlatVideo());
   v->memory = std::move(bytes);
+  v->readFaultAt = g_PlatVideoReadFaultAt.load();
   return Open(std::move(v), "", opt, error);
 }
 

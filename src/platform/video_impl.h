@@ -24,6 +24,7 @@ constexpr int64_t kVideoSoundLeadMs = 500;    // sound decoded ahead of the cloc
 constexpr int64_t kVideoSoundStaleMs = 250;   // unheard sound older than this goes
 constexpr int64_t kVideoFrameGapMaxMs = 10000;  // longest time one picture stays
 constexpr int64_t kVideoDefaultFrameMs = 40;
+constexpr int kVideoDecoderThreadsMax = 16;   // FFmpeg's own advice for its threads
 
 struct VideoFormatFree {
   void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
@@ -60,6 +61,7 @@ struct PlatVideo {
   // ---- Decoder side: touched only by the decoding thread (or by Step). ----
   std::vector<uint8_t> memory;  // the movie held in memory, if so
   size_t memPos = 0;
+  int64_t readFaultAt = 0;      // reads fail from this byte on (0: never)
   std::unique_ptr<AVIOContext, VideoIoFree> io;
   std::unique_ptr<AVFormatContext, VideoFormatFree> fmt;
   int vIndex = -1, aIndex = -1;

@@ -51,6 +51,11 @@ inline std::string BlueMpeg2(const std::string& dir) {
 inline std::string GreenAvi(const std::string& dir) {
   return Make(dir, "green.avi", "lime", 64, 48, 10, true, "-c:v mpeg4 -c:a pcm_s16le -f avi");
 }
+// Four seconds of a red MPEG-1 program stream with its tone (longer than
+// what the open reads ahead).
+inline std::string LongRedMpeg1(const std::string& dir) {
+  return Make(dir, "long-red.mpg", "red", 64, 48, 100, true, "-c:v mpeg1video -c:a mp2 -f mpeg");
+}
 // Pictures only, no sound.
 inline std::string SilentMpeg1(const std::string& dir) {
   return Make(dir, "silent.mpg", "white", 32, 24, 6, false, "-c:v mpeg1video -f mpeg");

@@ -44,6 +44,7 @@ class MovieGame : public EngineGame {
     Background();
   }
   void TearDown() override {
+    g_PlatVideoReadFaultAt = 0;
     EngineGame::TearDown();
     Movie_Reset();
   }
@@ -232,6 +233,33 @@ TEST_F(MovieGame, AMovieCutShortEnds) {
   EXPECT_EQ(g_MoviePlaying, 0);
 }
 
+// A movie whose data fail to read in its middle ends as a movie that ends:
+// the end message comes and drawing resumes.
+TEST_F(MovieGame, AMovieWhoseReadsFailPartWayEndsLikeAMovieThatEnds) {
+  std::string made = ReadAll(moviefix::LongRedMpeg1(MovieDir()));
+  ASSERT_GT(made.size(), 10000u);
+  extra["movie\\failing.mpg"] = made;
+  fx::Scene& s = Main();
+  s.Cmd("movie", {{"file", fx::Text("movie/failing.mpg")}, {"play", fx::Int(1)}});
+  WaitForEnd(s, "w");
+  s.Let(fx::Elem(1000, {fx::Int(1)}), fx::Int(1));
+  Idle(s);
+  g_PlatVideoReadFaultAt = int64_t(made.size() / 2);
+  ASSERT_EQ(Start(), 0);
+  bool sawRed = false;
+  bool ended = RunUntil([&] {
+    if (g_MoviePlaying && Near(ShownAt(80, 60), kRed, kTol)) sawRed = true;
+    return V(1) == 1;
+  });
+  g_PlatVideoReadFaultAt = 0;
+  ASSERT_TRUE(ended);
+  EXPECT_TRUE(sawRed);
+  EXPECT_EQ(g_MoviePlaying, 0);
+  ASSERT_EQ(Frames(2), 2);
+  EXPECT_EQ(g_MovieMciOpen, 0);
+  EXPECT_TRUE(Near(ShownAt(80, 60), kBg, 2)) << std::hex << ShownAt(80, 60);
+}
+
 // A movie inside the game's pack plays from memory.
 TEST_F(MovieGame, AMovieInThePackPlays) {
   std::string made = moviefix::RedMpeg1(MovieDir());
@@ -373,6 +401,61 @@ TEST(MoviePlayer, PicturesComeAtTheAskedSizeOnTheMoviesClock) {
   ASSERT_TRUE(PlatVideo_TakeFrame(v.get(), 1000 + 230, &px, &w, &h));
   EXPECT_EQ(PlatVideo_StateAt(v.get(), 1000 + 230), PlatVideoState::Playing);
   EXPECT_EQ(PlatVideo_StateAt(v.get(), 1000 + 240), PlatVideoState::Ended);  // 6 x 40 ms
+}
+
+TEST(MoviePlayer, ReadsThatFailPartWayFailThePlayback) {
+  if (!moviefix::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  std::string made = ReadAll(moviefix::LongRedMpeg1(MovieDir()));
+  ASSERT_GT(made.size(), 10000u);
+  PlatVideoOptions opt;
+  opt.width = 16;
+  opt.height = 12;
+  opt.threaded = false;
+  g_PlatVideoReadFaultAt = int64_t(made.size() / 2);
+  PlatVideoError e = PlatVideoError::None;
+  PlatVideoPtr v = PlatVideo_OpenMemory(std::vector<uint8_t>(made.begin(), made.end()), opt, &e);
+  g_PlatVideoReadFaultAt = 0;
+  ASSERT_TRUE(v) << int(e);
+  while (PlatVideo_Step(v.get())) {
+  }
+  EXPECT_GT(PlatVideo_FramesDecoded(v.get()), 10u);
+  EXPECT_LT(PlatVideo_FramesDecoded(v.get()), 90u);
+  EXPECT_EQ(PlatVideo_Error(v.get()), PlatVideoError::ReadFailed);
+  PlatVideo_Play(v.get(), 0);
+  EXPECT_EQ(PlatVideo_StateAt(v.get(), 1000), PlatVideoState::Failed);
+}
+
+// FFmpeg's complaints about damaged data reach the sink, one line each, and
+// never stderr.
+TEST(MoviePlayer, TheDecodersMessagesGoToTheSinkNotStderr) {
+  if (!moviefix::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  std::string made = ReadAll(moviefix::LongRedMpeg1(MovieDir()));
+  ASSERT_GT(made.size(), 10000u);
+  std::vector<uint8_t> bytes(made.begin(), made.end());
+  for (size_t at = 3000; at < bytes.size(); at += 211) bytes[at] ^= 0x5A;
+  static std::vector<std::string> lines;
+  lines.clear();
+  PlatVideo_SetLogSink([](const char* line) { lines.emplace_back(line); });
+  PlatVideoOptions opt;
+  opt.width = 16;
+  opt.height = 12;
+  opt.threaded = false;
+  opt.maxFrames = 200;
+  testing::internal::CaptureStderr();
+  {
+    PlatVideoError e = PlatVideoError::None;
+    PlatVideoPtr v = PlatVideo_OpenMemory(std::move(bytes), opt, &e);
+    for (int i = 0; v && i < 1000 && PlatVideo_Step(v.get()); ++i) {
+    }
+  }
+  std::string err = testing::internal::GetCapturedStderr();
+  PlatVideo_SetLogSink(nullptr);
+  EXPECT_EQ(err, "");
+  EXPECT_FALSE(lines.empty());
+  for (const std::string& l : lines) {
+    EXPECT_FALSE(l.empty());
+    EXPECT_EQ(l.find('\n'), std::string::npos) << l;
+  }
 }
 
 TEST(MoviePlayer, AFailedOpenSaysWhy) {
