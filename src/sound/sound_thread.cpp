@@ -1,6 +1,7 @@
 // The sound device and the sound thread: its passes under g_SoundLock, its
 // error box, and the release of every sound when it ends.
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -18,6 +19,12 @@ SndFocusFn g_SndFocusHook = nullptr;
 namespace {
 
 std::thread g_SoundThread;
+
+// A post since the thread last woke; its own lock, taken inside
+// g_SoundLock by the posters and without it by the thread.
+std::mutex g_WakeLock;
+std::condition_variable g_Wake;
+bool g_Posted = false;
 
 std::string Sjis(const char* utf8) { return Text_Utf8ToSjis(utf8); }
 
@@ -136,10 +143,24 @@ int32_t Snd_RunPass() {
   return g_QuitRequested ? 1 : 0;
 }
 
+void Snd_WakeThread() {
+  {
+    std::lock_guard<std::mutex> hold(g_WakeLock);
+    g_Posted = true;
+  }
+  g_Wake.notify_one();
+}
+
+void Snd_SleepBetweenPasses(int ms) {
+  std::unique_lock<std::mutex> hold(g_WakeLock);
+  g_Wake.wait_for(hold, std::chrono::milliseconds(ms), [] { return g_Posted; });
+  g_Posted = false;
+}
+
 void Snd_ThreadLoop() {
   for (;;) {
     bool waiting = g_SoundRing.read != g_SoundRing.write;
-    std::this_thread::sleep_for(std::chrono::milliseconds(waiting ? 3 : 20));
+    Snd_SleepBetweenPasses(waiting ? 3 : 20);
     int32_t r = Snd_RunPass();
     if (r < 0) {
       Snd_ShowThreadError(r);
