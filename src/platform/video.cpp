@@ -89,6 +89,7 @@ PlatVideoError OpenStreams(PlatVideo& v, const std::string& path, const PlatVide
   }
   v.fmt.reset(ctx);
   if (avformat_find_stream_info(ctx, nullptr) < 0) return PlatVideoError::NotAMovie;
+  v.originUs = ctx->start_time;  // else the first stamp decoded
   int vi = av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   int ai = av_find_best_stream(ctx, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   if (vi < 0 && ai < 0) return PlatVideoError::NoStream;
@@ -110,7 +111,8 @@ PlatVideoError OpenStreams(PlatVideo& v, const std::string& path, const PlatVide
   if (!v.vdec && !v.adec) return PlatVideoError::NoDecoder;
   v.outRate = opt.sound ? PlatAudio_Rate(opt.sound) : kAudioDeviceRate;
   if (v.adec && opt.sound) {
-    v.stream.reset(PlatAudioStream_Create(opt.sound, 2, v.outRate, v.outRate / 2));
+    v.streamFrames = v.outRate / 2;
+    v.stream.reset(PlatAudioStream_Create(opt.sound, 2, v.outRate, v.streamFrames));
     if (v.stream) {
       PlatAudioStream_SetVolume(v.stream.get(), opt.volumeMb);
       PlatAudioStream_SetPaused(v.stream.get(), true);
@@ -151,10 +153,6 @@ void DecodeLoop(PlatVideo* v) {
     std::unique_lock<std::mutex> hold(v->lock);
     v->wake.wait_for(hold, std::chrono::milliseconds(5), [v] { return v->stop.load(); });
   }
-}
-
-int64_t ClockAt(const PlatVideo& v, uint64_t nowMs) {
-  return v.running ? std::max<int64_t>(0, int64_t(nowMs) - v.clockBase) : v.clockHeld;
 }
 
 // FFmpeg's log: error lines to the sink, the rest nowhere.
@@ -257,7 +255,7 @@ void PlatVideo_Pause(PlatVideo* v, uint64_t nowMs) {
   {
     std::lock_guard<std::mutex> hold(v->lock);
     if (v->running) {
-      v->clockHeld = ClockAt(*v, nowMs);
+      v->clockHeld = Video_ClockAt(*v, nowMs);
       v->running = false;
     }
   }
@@ -280,7 +278,7 @@ bool PlatVideo_TakeFrame(PlatVideo* v, uint64_t nowMs, std::vector<uint32_t>* bg
   bool got = false;
   {
     std::lock_guard<std::mutex> hold(v->lock);
-    const int64_t clock = ClockAt(*v, nowMs);
+    const int64_t clock = Video_ClockAt(*v, nowMs);
     v->lastClockMs = clock;
     // Pictures whose time has come; only the latest is shown, the others
     // were late.
@@ -301,7 +299,7 @@ bool PlatVideo_TakeFrame(PlatVideo* v, uint64_t nowMs, std::vector<uint32_t>* bg
 PlatVideoState PlatVideo_StateAt(PlatVideo* v, uint64_t nowMs) {
   if (!v) return PlatVideoState::Ended;
   std::lock_guard<std::mutex> hold(v->lock);
-  const int64_t clock = ClockAt(*v, nowMs);
+  const int64_t clock = Video_ClockAt(*v, nowMs);
   v->lastClockMs = clock;
   if (v->error != PlatVideoError::None) return PlatVideoState::Failed;
   if (v->done && v->queue.empty() && clock >= v->endMs) return PlatVideoState::Ended;

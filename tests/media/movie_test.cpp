@@ -531,3 +531,90 @@ TEST(MoviePlayer, DamagedMoviesFailOrEndWithinTheirBounds) {
 }
 
 }  // namespace
+
+namespace {
+
+// Picture and sound together: a flash and a beep every second, played on a
+// device that takes its sound 2.5 % slower than the engine's clock runs
+// (as real devices drift): every flash comes within 40 ms of its beep.
+struct SyncCase {
+  const char* name;
+  const char* args;
+};
+
+TEST(MovieSync, FlashAndBeepStayTogetherOnADriftingDevice) {
+  if (!moviefix::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  const SyncCase cases[] = {
+      {"sync.mpg", "-c:v mpeg1video -c:a mp2 -f mpeg"},
+      {"sync.vob", "-c:v mpeg2video -c:a mp2 -f vob"},
+      {"sync.avi", "-c:v mpeg4 -c:a pcm_s16le -f avi"},
+      {"sync.webm", "-c:v libvpx-vp9 -deadline realtime -c:a libopus -f webm"},
+      {"sync.mp4", "-c:v libx264 -preset ultrafast -c:a aac -f mp4"},
+  };
+  int32_t r = 0;
+  PlatSoundDevice* dev = PlatAudio_Open(PlatAudioBackend::Null, &r);
+  ASSERT_TRUE(dev);
+  const uint32_t rate = PlatAudio_Rate(dev);
+  const size_t perStep = size_t(rate) * 10 / 1000 * 975 / 1000;  // 10 ms, 2.5 % slow
+  int tried = 0;
+  for (const SyncCase& c : cases) {
+    const std::string made = moviefix::FlashBeep(MovieDir(), c.name, c.args);
+    if (made.empty()) continue;  // this ffmpeg lacks the encoder
+    ++tried;
+    PlatVideoOptions opt;
+    opt.width = 8;
+    opt.height = 6;
+    opt.sound = dev;
+    PlatVideoError e = PlatVideoError::None;
+    PlatVideoPtr v = PlatVideo_OpenFile(made, opt, &e);
+    ASSERT_TRUE(v) << c.name << " " << int(e);
+    std::vector<double> flashes, beeps;
+    std::vector<uint32_t> px;
+    std::vector<int16_t> out(perStep * 2);
+    bool bright = false;
+    int quiet = int(rate);
+    uint64_t now = 1000;
+    PlatVideo_Play(v.get(), now);
+    for (int step = 0; step < 1100 && PlatVideo_StateAt(v.get(), now) == PlatVideoState::Playing; ++step) {
+      int32_t w = 0, h = 0;
+      if (PlatVideo_TakeFrame(v.get(), now, &px, &w, &h) && !px.empty()) {
+        bool white = (px[px.size() / 2] & 0xFF) > 128;
+        if (white && !bright) flashes.push_back(double(now - 1000));
+        bright = white;
+      }
+      PlatAudio_Render(dev, out.data(), perStep);
+      for (size_t i = 0; i < perStep; ++i) {
+        if (std::abs(int(out[i * 2])) > 1500) {
+          if (quiet > int(rate / 20)) beeps.push_back(double(now - 1000) + 10.0 * double(i) / double(perStep));
+          quiet = 0;
+        } else {
+          ++quiet;
+        }
+      }
+      now += 10;
+      // The decoder runs on its own thread: a moment for it to keep ahead.
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::ostringstream report;
+    for (double f : flashes) report << " F" << int(f);
+    for (double b : beeps) report << " B" << int(b);
+    EXPECT_GE(flashes.size(), 9u) << c.name << report.str();
+    EXPECT_GE(beeps.size(), 9u) << c.name << report.str();
+    // Some encoders end the sound a second early (the last flash may have
+    // no beep in the file); every other flash has its beep.
+    int paired = 0;
+    for (double f : flashes) {
+      double best = 1e9;
+      for (double b : beeps) best = std::abs(f - b) < std::abs(best) ? f - b : best;
+      if (std::abs(best) < 500) {
+        EXPECT_LE(std::abs(best), 40.0) << c.name << " flash at " << f << " ms" << report.str();
+      }
+      paired += std::abs(best) <= 40.0;
+    }
+    EXPECT_GE(paired, int(flashes.size()) - 1) << c.name << report.str();
+  }
+  PlatAudio_Close(dev);
+  EXPECT_GE(tried, 3);
+}
+
+}  // namespace
