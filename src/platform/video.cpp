@@ -141,15 +141,25 @@ PlatVideoError Prime(PlatVideo& v, uint32_t maxPackets) {
   return PlatVideoError::Undecodable;
 }
 
+// One turn of the decoder: sound handed to the mixer, then one packet when
+// the movie wants more.
+enum class Turn { Decoded, Idle, Finished };
+Turn DecodeTurn(PlatVideo& v) {
+  bool soundWaiting = v.stream && Video_FeedSound(v);
+  if (v.eof && !soundWaiting) return Turn::Finished;
+  if (!v.eof && Video_WantsMore(v)) {
+    Video_DecodeOne(v);
+    return Turn::Decoded;
+  }
+  return Turn::Idle;
+}
+
 void DecodeLoop(PlatVideo* v) {
   for (;;) {
     if (v->stop) return;
-    bool soundWaiting = v->stream && Video_FeedSound(*v);
-    if (v->eof && !soundWaiting) return;
-    if (!v->eof && Video_WantsMore(*v)) {
-      Video_DecodeOne(*v);
-      continue;
-    }
+    Turn t = DecodeTurn(*v);
+    if (t == Turn::Finished) return;
+    if (t == Turn::Decoded) continue;
     std::unique_lock<std::mutex> hold(v->lock);
     v->wake.wait_for(hold, std::chrono::milliseconds(5), [v] { return v->stop.load(); });
   }
@@ -316,6 +326,15 @@ uint32_t PlatVideo_FramesDecoded(const PlatVideo* v) {
   if (!v) return 0;
   std::lock_guard<std::mutex> hold(v->lock);
   return v->framesDecoded;
+}
+
+bool PlatVideo_Pump(PlatVideo* v) {
+  if (!v || v->threaded) return false;
+  for (int n = 0; n < kVideoPumpTurnsMax; ++n) {
+    Turn t = DecodeTurn(*v);
+    if (t != Turn::Decoded) return t == Turn::Idle;
+  }
+  return true;
 }
 
 bool PlatVideo_Step(PlatVideo* v) {

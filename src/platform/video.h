@@ -85,6 +85,10 @@ uint32_t PlatVideo_FramesDecoded(const PlatVideo* v);
 // Without the thread (opt.threaded false): decodes until one more picture
 // is queued or the data end; false once the decoder is done.
 bool PlatVideo_Step(PlatVideo* v);
+// Without the thread: does what the thread would do now (sound to the
+// mixer, decoding while pictures or sound are wanted ahead of the clock the
+// caller last asked about); false once the decoder is done.
+bool PlatVideo_Pump(PlatVideo* v);
 
 // Where FFmpeg's own messages go: lines at error level and above are handed
 // to `sink` (one line each, without its newline; null drops them), lower

@@ -24,6 +24,7 @@ constexpr int64_t kVideoSoundLeadMs = 500;    // sound decoded ahead of the cloc
 constexpr int64_t kVideoSoundStaleMs = 250;   // unheard sound older than this goes
 constexpr size_t kVideoHeldBytesMax = 16u << 20;  // picture packets read ahead for the sound
 constexpr size_t kVideoHeldPacketsMax = 1024;
+constexpr int kVideoPumpTurnsMax = 4096;      // packets one pump may read
 constexpr int64_t kVideoClockSlackMs = 15;    // the clock follows the sound past this
 constexpr int64_t kVideoDeviceStallMs = 200;  // a stream not drained this long: no clock
 constexpr int64_t kVideoSoundGapMaxMs = 10000;  // longest silence a stamp may ask for

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -565,6 +566,7 @@ TEST(MovieSync, FlashAndBeepStayTogetherOnADriftingDevice) {
     opt.width = 8;
     opt.height = 6;
     opt.sound = dev;
+    opt.threaded = false;  // decoded in step with the test's clock
     PlatVideoError e = PlatVideoError::None;
     PlatVideoPtr v = PlatVideo_OpenFile(made, opt, &e);
     ASSERT_TRUE(v) << c.name << " " << int(e);
@@ -576,6 +578,7 @@ TEST(MovieSync, FlashAndBeepStayTogetherOnADriftingDevice) {
     uint64_t now = 1000;
     PlatVideo_Play(v.get(), now);
     for (int step = 0; step < 1100 && PlatVideo_StateAt(v.get(), now) == PlatVideoState::Playing; ++step) {
+      PlatVideo_Pump(v.get());
       int32_t w = 0, h = 0;
       if (PlatVideo_TakeFrame(v.get(), now, &px, &w, &h) && !px.empty()) {
         bool white = (px[px.size() / 2] & 0xFF) > 128;
@@ -592,8 +595,6 @@ TEST(MovieSync, FlashAndBeepStayTogetherOnADriftingDevice) {
         }
       }
       now += 10;
-      // The decoder runs on its own thread: a moment for it to keep ahead.
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     std::ostringstream report;
     for (double f : flashes) report << " F" << int(f);
@@ -603,14 +604,17 @@ TEST(MovieSync, FlashAndBeepStayTogetherOnADriftingDevice) {
     // Some encoders end the sound a second early (the last flash may have
     // no beep in the file); every other flash has its beep.
     int paired = 0;
+    std::printf("%s: flash - beep (ms):", c.name);
     for (double f : flashes) {
       double best = 1e9;
       for (double b : beeps) best = std::abs(f - b) < std::abs(best) ? f - b : best;
+      std::printf(" %.0f", best);
       if (std::abs(best) < 500) {
         EXPECT_LE(std::abs(best), 40.0) << c.name << " flash at " << f << " ms" << report.str();
       }
       paired += std::abs(best) <= 40.0;
     }
+    std::printf("\n");
     EXPECT_GE(paired, int(flashes.size()) - 1) << c.name << report.str();
   }
   PlatAudio_Close(dev);
