@@ -7,17 +7,25 @@
 // The hot paths on their own: the mixer alone (at the device rate and
 // resampling from 22.05 kHz), one second of Ogg decoded by halves, and one
 // second of compressed WAV converted to PCM.
+// The latency from a sound command (load, then start without a fade) to
+// the mixer's first sample of the sound, with the real sound thread and a
+// device that takes 10 ms of output every 10 ms (counter latency_ms, the
+// mean; target: under 40 ms with the one-second buffers).
 #include <benchmark/benchmark.h>
 
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
 #include "base/base.h"
+#include "files/files.h"
 #include "platform/audio.h"
 #include "platform/audio_wavdec.h"
 #include "sound/sound.h"
@@ -171,6 +179,108 @@ void ConvertSecond(benchmark::State& st, const char* encoding) {
   }
   st.counters["rt_fraction"] = secs / double(st.iterations());
 }
+
+// ---- Command to first sample ------------------------------------------------
+
+using Clock = std::chrono::steady_clock;
+
+// A device on its own thread: 10 ms of output every 10 ms of real time,
+// noting when the first sample louder than `threshold` came out.
+struct RealTimeDevice {
+  std::atomic<bool> stop{false};
+  std::atomic<int64_t> heardNs{0};  // 0 until heard
+  std::thread thread;
+  void Start() {
+    thread = std::thread([this] {
+      std::vector<int16_t> out(size_t(kRate / 100) * 2);
+      auto next = Clock::now();
+      while (!stop) {
+        next += std::chrono::milliseconds(10);
+        std::this_thread::sleep_until(next);
+        auto at = Clock::now();
+        PlatAudio_Render(g_DirectSound, out.data(), kRate / 100);
+        for (size_t i = 0; i < out.size() && heardNs == 0; i += 2) {
+          if (std::abs(int(out[i])) > 1000) {
+            auto ns = at.time_since_epoch() + std::chrono::nanoseconds(int64_t(i / 2) * 1000000000 / kRate);
+            heardNs = std::chrono::duration_cast<std::chrono::nanoseconds>(ns).count();
+          }
+        }
+      }
+    });
+  }
+  ~RealTimeDevice() {
+    stop = true;
+    if (thread.joinable()) thread.join();
+  }
+};
+
+// The file handed to the engine as the compiler's store does.
+void StoreFile(const std::string& name, const std::string& bytes) {
+  std::vector<uint8_t> area;
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) area.push_back(uint8_t(v >> (8 * i)));
+  };
+  put32(uint32_t(name.size()));
+  area.insert(area.end(), name.begin(), name.end());
+  put32(uint32_t(bytes.size()));
+  area.insert(area.end(), bytes.begin(), bytes.end());
+  File_StoreSetArea(area.data(), area.size(), 1);
+}
+
+void CommandToFirstSample(benchmark::State& st, bool ogg) {
+  sndfix::Pcm pcm = sndfix::Steps(kRate, 2, 1000, 3, 8000, 0);
+  StoreFile(ogg ? "bgm.ogg" : "bgm.wav", ogg ? sndfix::WriteOgg(pcm) : sndfix::WriteWav(pcm));
+  g_SoundMode = 1;
+  g_QuitRequested = 0;
+  g_ShutdownRequested = 0;
+  Obj_SetReleaseHook(kTreeSound, Snd_FreeRecord);
+  ObjTreeRoot& tree = g_TreeRoots[kTreeSound];
+  tree.root = Obj_NewNode("", 0, kObjKindGroup, nullptr);
+  Snd_MakeSystemRoot(tree);
+  if (Snd_InitWith(PlatAudioBackend::Null) != 1 || Snd_Start() != 0) {
+    st.SkipWithError("no sound");
+    return;
+  }
+  ObjNode* s0 = tree.root->first;
+  ObjNode* node = Obj_NewNode("bgm", 3, kObjKindLeaf, nullptr);
+  SoundRec* rec = Snd_NewRecord(node);
+  {
+    std::lock_guard<std::mutex> lock(g_SoundLock);
+    rec->kind = ogg ? kSndKindOgg : kSndKindWav;
+    Obj_LinkChild(s0, node, 1);
+  }
+  RealTimeDevice dev;
+  dev.Start();
+  double total = 0;
+  for (auto _ : st) {
+    dev.heardNs = 0;
+    auto t0 = Clock::now();
+    // What command 87 posts for a file and a start without a fade.
+    Snd_WaitDone(Snd_Post(node, kSndReqLoad, 0, ogg ? "bgm.ogg" : "bgm.wav"));
+    Snd_WaitDone(Snd_Post(node, kSndReqStart, 0));
+    while (dev.heardNs == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    total += double(dev.heardNs - std::chrono::duration_cast<std::chrono::nanoseconds>(t0.time_since_epoch()).count()) / 1e6;
+    Snd_WaitDone(Snd_Post(node, kSndReqStop, 0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(37));  // a command comes at any time
+  }
+  st.counters["latency_ms"] = total / double(st.iterations());
+  {
+    std::lock_guard<std::mutex> lock(g_SoundLock);
+    g_QuitRequested = 1;
+  }
+  for (int i = 0; i < 1000 && g_SoundThreadState != kThreadEnded; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  Snd_ReleaseDevice(g_SoundThreadState == kThreadEnded);
+  g_QuitRequested = 0;
+  g_ShutdownRequested = 0;
+  Obj_FreeSubtree(kTreeSound, tree.root);
+  tree.root = nullptr;
+  File_StoreClear();
+}
+
+void BM_CommandToFirstSampleOgg(benchmark::State& st) { CommandToFirstSample(st, true); }
+void BM_CommandToFirstSampleWav(benchmark::State& st) { CommandToFirstSample(st, false); }
+BENCHMARK(BM_CommandToFirstSampleOgg)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+BENCHMARK(BM_CommandToFirstSampleWav)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
 void BM_Mix32WavVoices(benchmark::State& st) { MixVoices(st, false); }
 void BM_Mix32OggVoices(benchmark::State& st) { MixVoices(st, true); }

@@ -82,6 +82,7 @@ constexpr CmdSchemaEntry kMediaCmds[] = {
 void CmdSchema_RegisterMedia() { CmdSchema_Add(kMediaCmds, std::size(kMediaCmds)); }
 
 void Media_InstallHooks() {
+  Movie_InstallLog();
   g_LayerHooks.releasePlayer = Emote_DropLayer;
   g_CgOpHooks.moveEmote = Emote_MovePlayer;
   // ".psb" layers become players only while the library is there; without

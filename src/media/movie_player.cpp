@@ -262,3 +262,7 @@ void Movie_Reset() {
   g_MovieVolume = kMovieVolumeFull;
   g_MovieX = g_MovieY = g_MovieWidth = g_MovieHeight = 0;
 }
+
+void Movie_InstallLog() {
+  PlatVideo_SetLogSink([](const char* line) { Sys_Trace("Movie decoder: %s", line); });
+}

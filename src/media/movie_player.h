@@ -68,3 +68,6 @@ int Movie_OnNotify(int32_t value);
 void Movie_ClosePlayer();
 // Everything back to no movie (shut-down, tests).
 void Movie_Reset();
+// Routes the movie decoder's own messages to the engine's trace at error
+// level (start-up).
+void Movie_InstallLog();

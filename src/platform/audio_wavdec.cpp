@@ -13,6 +13,7 @@ extern "C" {
 #include <new>
 
 #include "platform/audio_wavdec.h"
+#include "platform/video.h"
 
 namespace {
 
@@ -201,6 +202,7 @@ bool PlatWav_CanDecode(uint16_t formatTag) {
 PlatWavResult PlatWav_DecodeToPcm16(const PlatWavSource& src, std::span<const uint8_t> data,
                                     std::vector<uint8_t>* pcm, uint16_t* channels,
                                     uint32_t* rate) {
+  PlatVideo_RouteLog();  // FFmpeg's messages go to the engine's trace
   AVCodecID id = CodecFor(src.formatTag);
   if (id == AV_CODEC_ID_NONE || src.channels < 1 || src.channels > 2 || src.rate == 0)
     return PlatWavResult::UnknownFormat;

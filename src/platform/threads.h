@@ -1,5 +1,5 @@
-// Engine threads: starting one without an exception, and pinning a thread
-// to one processor.
+// Engine threads: starting one without an exception, pinning a thread to
+// one processor, and the processors and priority of background threads.
 #pragma once
 #include <functional>
 #include <thread>
@@ -15,3 +15,13 @@ extern PlatThreadStartFn g_PlatThreadStart;
 // on (processors counted in the order the system numbers them). False, and
 // the thread left free, when there are not that many or the system refuses.
 bool Plat_PinCurrentThread(int index);
+
+// Processors this process may run on (at least 1).
+int Plat_AllowedProcessors();
+
+// Makes the calling thread a background thread: named `name` (at most 15
+// bytes shown), below normal priority where the system allows it (its nice
+// value raised by kPlatBackgroundNice; a refusal leaves it as it was) and
+// pinned to the last processor this process may run on.
+constexpr int kPlatBackgroundNice = 5;
+void Plat_MakeBackgroundThread(const char* name);

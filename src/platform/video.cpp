@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdarg>
 #include <cstring>
+#include <mutex>
 
+#include "platform/threads.h"
 #include "platform/video_impl.h"
 
 namespace {
@@ -14,6 +17,7 @@ constexpr int64_t kProbeBytes = 4 << 20;  // what the stream search may read
 
 int ReadMemory(void* opaque, uint8_t* buf, int size) {
   auto* v = static_cast<PlatVideo*>(opaque);
+  if (v->readFaultAt > 0 && int64_t(v->memPos) + size > v->readFaultAt) return AVERROR(EIO);
   size_t left = v->memory.size() - v->memPos;
   if (left == 0) return AVERROR_EOF;
   size_t n = std::min(left, size_t(size));
@@ -44,7 +48,10 @@ std::unique_ptr<AVCodecContext, VideoCodecFree> OpenDecoder(const AVStream* st) 
   if (!codec) return nullptr;
   std::unique_ptr<AVCodecContext, VideoCodecFree> ctx(avcodec_alloc_context3(codec));
   if (!ctx || avcodec_parameters_to_context(ctx.get(), st->codecpar) < 0) return nullptr;
-  ctx->thread_count = 1;  // the movie already has its own thread
+  // Frame and slice threads, as many as the processors this process may
+  // use: a large picture then costs less than one processor's time.
+  ctx->thread_count = std::clamp(Plat_AllowedProcessors(), 1, kVideoDecoderThreadsMax);
+  ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
   if (avcodec_open2(ctx.get(), codec, nullptr) < 0) return nullptr;
   return ctx;
 }
@@ -82,6 +89,7 @@ PlatVideoError OpenStreams(PlatVideo& v, const std::string& path, const PlatVide
   }
   v.fmt.reset(ctx);
   if (avformat_find_stream_info(ctx, nullptr) < 0) return PlatVideoError::NotAMovie;
+  v.originUs = ctx->start_time;  // else the first stamp decoded
   int vi = av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   int ai = av_find_best_stream(ctx, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   if (vi < 0 && ai < 0) return PlatVideoError::NoStream;
@@ -103,7 +111,8 @@ PlatVideoError OpenStreams(PlatVideo& v, const std::string& path, const PlatVide
   if (!v.vdec && !v.adec) return PlatVideoError::NoDecoder;
   v.outRate = opt.sound ? PlatAudio_Rate(opt.sound) : kAudioDeviceRate;
   if (v.adec && opt.sound) {
-    v.stream.reset(PlatAudioStream_Create(opt.sound, 2, v.outRate, v.outRate / 2));
+    v.streamFrames = v.outRate / 2;
+    v.stream.reset(PlatAudioStream_Create(opt.sound, 2, v.outRate, v.streamFrames));
     if (v.stream) {
       PlatAudioStream_SetVolume(v.stream.get(), opt.volumeMb);
       PlatAudioStream_SetPaused(v.stream.get(), true);
@@ -132,26 +141,49 @@ PlatVideoError Prime(PlatVideo& v, uint32_t maxPackets) {
   return PlatVideoError::Undecodable;
 }
 
+// One turn of the decoder: sound handed to the mixer, then one packet when
+// the movie wants more.
+enum class Turn { Decoded, Idle, Finished };
+Turn DecodeTurn(PlatVideo& v) {
+  bool soundWaiting = v.stream && Video_FeedSound(v);
+  if (v.eof && !soundWaiting) return Turn::Finished;
+  if (!v.eof && Video_WantsMore(v)) {
+    Video_DecodeOne(v);
+    return Turn::Decoded;
+  }
+  return Turn::Idle;
+}
+
 void DecodeLoop(PlatVideo* v) {
   for (;;) {
     if (v->stop) return;
-    bool soundWaiting = v->stream && Video_FeedSound(*v);
-    if (v->eof && !soundWaiting) return;
-    if (!v->eof && Video_WantsMore(*v)) {
-      Video_DecodeOne(*v);
-      continue;
-    }
+    Turn t = DecodeTurn(*v);
+    if (t == Turn::Finished) return;
+    if (t == Turn::Decoded) continue;
     std::unique_lock<std::mutex> hold(v->lock);
     v->wake.wait_for(hold, std::chrono::milliseconds(5), [v] { return v->stop.load(); });
   }
 }
 
-int64_t ClockAt(const PlatVideo& v, uint64_t nowMs) {
-  return v.running ? std::max<int64_t>(0, int64_t(nowMs) - v.clockBase) : v.clockHeld;
+// FFmpeg's log: error lines to the sink, the rest nowhere.
+std::atomic<PlatVideoLogFn> g_LogSink{nullptr};
+
+void LogLine(void* avcl, int level, const char* fmt, va_list args) {
+  if (level > AV_LOG_ERROR) return;
+  PlatVideoLogFn sink = g_LogSink.load();
+  if (!sink) return;
+  // A message may come in pieces; each piece is its own line here.
+  thread_local int prefix = 1;
+  char line[1024];
+  av_log_format_line2(avcl, level, fmt, args, line, sizeof line, &prefix);
+  size_t n = std::strlen(line);
+  while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = 0;
+  if (n > 0) sink(line);
 }
 
 PlatVideoPtr Open(PlatVideoPtr v, const std::string& path, const PlatVideoOptions& opt,
                   PlatVideoError* error) {
+  PlatVideo_RouteLog();
   v->threaded = opt.threaded;
   v->maxFrames = opt.maxFrames;
   PlatVideoError e = OpenStreams(*v, path, opt);
@@ -167,6 +199,18 @@ PlatVideoPtr Open(PlatVideoPtr v, const std::string& path, const PlatVideoOption
 }
 
 }  // namespace
+
+std::atomic<int64_t> g_PlatVideoReadFaultAt{0};
+
+void PlatVideo_SetLogSink(PlatVideoLogFn sink) {
+  g_LogSink = sink;
+  PlatVideo_RouteLog();
+}
+
+void PlatVideo_RouteLog() {
+  static std::once_flag once;
+  std::call_once(once, [] { av_log_set_callback(LogLine); });
+}
 
 void PlatVideoDeleter::operator()(PlatVideo* v) const {
   if (!v) return;
@@ -194,6 +238,7 @@ PlatVideoPtr PlatVideo_OpenMemory(std::vector<uint8_t> bytes, const PlatVideoOpt
   }
   PlatVideoPtr v(new PlatVideo());
   v->memory = std::move(bytes);
+  v->readFaultAt = g_PlatVideoReadFaultAt.load();
   return Open(std::move(v), "", opt, error);
 }
 
@@ -220,7 +265,7 @@ void PlatVideo_Pause(PlatVideo* v, uint64_t nowMs) {
   {
     std::lock_guard<std::mutex> hold(v->lock);
     if (v->running) {
-      v->clockHeld = ClockAt(*v, nowMs);
+      v->clockHeld = Video_ClockAt(*v, nowMs);
       v->running = false;
     }
   }
@@ -243,7 +288,7 @@ bool PlatVideo_TakeFrame(PlatVideo* v, uint64_t nowMs, std::vector<uint32_t>* bg
   bool got = false;
   {
     std::lock_guard<std::mutex> hold(v->lock);
-    const int64_t clock = ClockAt(*v, nowMs);
+    const int64_t clock = Video_ClockAt(*v, nowMs);
     v->lastClockMs = clock;
     // Pictures whose time has come; only the latest is shown, the others
     // were late.
@@ -264,7 +309,7 @@ bool PlatVideo_TakeFrame(PlatVideo* v, uint64_t nowMs, std::vector<uint32_t>* bg
 PlatVideoState PlatVideo_StateAt(PlatVideo* v, uint64_t nowMs) {
   if (!v) return PlatVideoState::Ended;
   std::lock_guard<std::mutex> hold(v->lock);
-  const int64_t clock = ClockAt(*v, nowMs);
+  const int64_t clock = Video_ClockAt(*v, nowMs);
   v->lastClockMs = clock;
   if (v->error != PlatVideoError::None) return PlatVideoState::Failed;
   if (v->done && v->queue.empty() && clock >= v->endMs) return PlatVideoState::Ended;
@@ -281,6 +326,15 @@ uint32_t PlatVideo_FramesDecoded(const PlatVideo* v) {
   if (!v) return 0;
   std::lock_guard<std::mutex> hold(v->lock);
   return v->framesDecoded;
+}
+
+bool PlatVideo_Pump(PlatVideo* v) {
+  if (!v || v->threaded) return false;
+  for (int n = 0; n < kVideoPumpTurnsMax; ++n) {
+    Turn t = DecodeTurn(*v);
+    if (t != Turn::Decoded) return t == Turn::Idle;
+  }
+  return true;
 }
 
 bool PlatVideo_Step(PlatVideo* v) {

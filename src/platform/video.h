@@ -8,6 +8,7 @@
 // manual clock of the tests included). Every call here may come from any
 // one thread; the decoder thread is private.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -84,3 +85,20 @@ uint32_t PlatVideo_FramesDecoded(const PlatVideo* v);
 // Without the thread (opt.threaded false): decodes until one more picture
 // is queued or the data end; false once the decoder is done.
 bool PlatVideo_Step(PlatVideo* v);
+// Without the thread: does what the thread would do now (sound to the
+// mixer, decoding while pictures or sound are wanted ahead of the clock the
+// caller last asked about); false once the decoder is done.
+bool PlatVideo_Pump(PlatVideo* v);
+
+// Where FFmpeg's own messages go: lines at error level and above are handed
+// to `sink` (one line each, without its newline; null drops them), lower
+// levels are dropped, and nothing is written to stderr. Any thread may log.
+using PlatVideoLogFn = void (*)(const char* line);
+void PlatVideo_SetLogSink(PlatVideoLogFn sink);
+// Installs the routing above (done by every open and by the WAV decoder
+// before they first call FFmpeg).
+void PlatVideo_RouteLog();
+
+// Test seam: while above 0, every movie held in memory that opens from now
+// on fails its reads from this byte on, as a failing disc would.
+extern std::atomic<int64_t> g_PlatVideoReadFaultAt;

@@ -8,9 +8,6 @@
 
 namespace {
 
-int64_t MsOf(int64_t ts, AVRational tb) {
-  return av_rescale_q(ts, tb, AVRational{1, 1000});
-}
 
 // The time of a decoded picture on the movie's clock: from its own stamp
 // when it has one, else one frame after the last; never backwards and
@@ -22,8 +19,7 @@ int64_t PictureTime(PlatVideo& v, const AVFrame* f) {
   if (ts == AV_NOPTS_VALUE) {
     ms = v.lastPictureMs < 0 ? 0 : v.lastPictureMs + v.frameMs;
   } else {
-    if (v.firstPts == AV_NOPTS_VALUE) v.firstPts = ts;
-    ms = MsOf(ts - v.firstPts, v.fmt->streams[v.vIndex]->time_base);
+    ms = Video_MovieTime(v, ts, v.fmt->streams[v.vIndex]->time_base, 1000);
   }
   if (v.lastPictureMs >= 0) {
     ms = std::clamp(ms, v.lastPictureMs, v.lastPictureMs + kVideoFrameGapMaxMs);
@@ -100,13 +96,25 @@ void QueueSound(PlatVideo& v, const AVFrame* f) {
   int got = swr_convert(v.swr.get(), out, room, const_cast<const uint8_t**>(f->extended_data),
                         f->nb_samples);
   if (got <= 0) return;
+  // Placed by its own stamp; without one it follows the sound before it.
+  const int64_t ts = f->best_effort_timestamp;
+  int64_t at = ts != AV_NOPTS_VALUE
+                   ? Video_MovieTime(v, ts, v.fmt->streams[v.aIndex]->time_base, int(v.outRate))
+                   : v.soundNextFrame;
+  // Damaged stamps: the first within the longest gap of 0, a later one no
+  // further than that ahead of the sound before it.
+  const int64_t gapMax = kVideoSoundGapMaxMs * int64_t(v.outRate) / 1000;
+  if (!v.soundPlaced) at = std::clamp(at, -gapMax, gapMax);
+  else if (at > v.soundNextFrame + gapMax) at = v.soundNextFrame;
   if (v.stream) {
-    v.pending.insert(v.pending.end(), v.soundScratch.begin(),
-                     v.soundScratch.begin() + size_t(got) * 2);
+    Video_PlaceSound(v, v.soundScratch.data(), got, at);
+  } else {
+    v.soundNextFrame = v.soundPlaced ? std::max(v.soundNextFrame, at + got) : at + got;
+    v.soundPlaced = true;
   }
   v.soundFrames += got;
   std::lock_guard<std::mutex> hold(v.lock);
-  v.endMs = std::max(v.endMs, v.soundFrames * 1000 / int64_t(v.outRate));
+  v.endMs = std::max(v.endMs, v.soundNextFrame * 1000 / int64_t(v.outRate));
 }
 
 // Every frame the decoder has ready.
@@ -130,6 +138,12 @@ void Feed(PlatVideo& v, AVCodecContext* dec, const AVPacket* p, bool picture) {
   Drain(v, dec, picture);
 }
 
+bool PicturesWanted(PlatVideo& v) {
+  if (v.vIndex < 0) return false;
+  std::lock_guard<std::mutex> hold(v.lock);
+  return v.queue.size() < kVideoQueuePictures;
+}
+
 void Finish(PlatVideo& v, PlatVideoError error) {
   Feed(v, v.vdec.get(), nullptr, true);
   Feed(v, v.adec.get(), nullptr, false);
@@ -147,61 +161,66 @@ bool Video_DecodeOne(PlatVideo& v) {
     Finish(v, PlatVideoError::None);
     return false;
   }
+  // Pictures of the packets read ahead (for the sound) come first.
+  if (!v.heldVideo.empty() && (v.readEnd || PicturesWanted(v))) {
+    AVPacket* p = v.heldVideo.front().get();
+    v.heldBytes -= size_t(p->size);
+    Feed(v, v.vdec.get(), p, true);
+    v.heldVideo.pop_front();
+    return true;
+  }
+  if (v.readEnd) {
+    Finish(v, v.readError);
+    return false;
+  }
   int r = av_read_frame(v.fmt.get(), v.pkt.get());
   if (r == AVERROR(EAGAIN)) return true;
   if (r < 0) {
     // The end of the data, or data that cannot be read on: either way the
-    // movie has nothing more, and a real read error says so.
-    Finish(v, r == AVERROR_EOF || r == AVERROR_INVALIDDATA ? PlatVideoError::None
-                                                           : PlatVideoError::ReadFailed);
-    return false;
+    // movie has nothing more once the packets held are decoded, and a real
+    // read error says so (an end that a failed read caused is one too).
+    const bool failed = (r != AVERROR_EOF && r != AVERROR_INVALIDDATA) || (v.fmt->pb && v.fmt->pb->error < 0);
+    v.readEnd = true;
+    v.readError = failed ? PlatVideoError::ReadFailed : PlatVideoError::None;
+    return true;
   }
-  if (v.pkt->stream_index == v.vIndex) Feed(v, v.vdec.get(), v.pkt.get(), true);
-  else if (v.pkt->stream_index == v.aIndex) Feed(v, v.adec.get(), v.pkt.get(), false);
+  if (v.pkt->stream_index == v.vIndex) {
+    if (v.heldVideo.empty() && PicturesWanted(v)) {
+      Feed(v, v.vdec.get(), v.pkt.get(), true);
+    } else {
+      // Read past the pictures to reach the sound that goes with them:
+      // the picture's packet waits, compressed.
+      std::unique_ptr<AVPacket, VideoPacketFree> held(av_packet_alloc());
+      if (held) {
+        av_packet_move_ref(held.get(), v.pkt.get());
+        v.heldBytes += size_t(held->size);
+        v.heldVideo.push_back(std::move(held));
+      }
+    }
+  } else if (v.pkt->stream_index == v.aIndex) {
+    Feed(v, v.adec.get(), v.pkt.get(), false);
+  }
   av_packet_unref(v.pkt.get());
-  return true;
-}
-
-bool Video_FeedSound(PlatVideo& v) {
-  const size_t waiting = v.pending.size() / 2 - v.pendingAt;
-  if (!waiting) return false;
-  size_t took = PlatAudioStream_Push(v.stream.get(), v.pending.data() + v.pendingAt * 2, waiting);
-  v.pendingAt += took;
-  if (v.pendingAt * 2 == v.pending.size()) {
-    v.pending.clear();
-    v.pendingAt = 0;
-    return false;
-  }
-  // Sound nobody takes (no one drains the stream, the device is gone) is
-  // dropped once the clock has passed it, so pictures never wait on it.
-  int64_t clock;
-  {
-    std::lock_guard<std::mutex> hold(v.lock);
-    clock = v.lastClockMs;
-  }
-  const int64_t left = int64_t(v.pending.size() / 2 - v.pendingAt);
-  const int64_t headMs = (v.soundFrames - left) * 1000 / int64_t(v.outRate);
-  if (headMs + kVideoSoundStaleMs < clock) {
-    v.pending.clear();
-    v.pendingAt = 0;
-    return false;
-  }
   return true;
 }
 
 bool Video_WantsMore(PlatVideo& v) {
   if (v.eof) return false;
   int64_t clock;
-  size_t pictures;
   {
     std::lock_guard<std::mutex> hold(v.lock);
     clock = v.lastClockMs;
-    pictures = v.queue.size();
   }
+  const bool pictures = PicturesWanted(v);
+  if (v.readEnd) return v.heldVideo.empty() || pictures;
   const int64_t waitingFrames = int64_t(v.pending.size() / 2 - v.pendingAt);
-  const int64_t soundAheadMs =
-      v.outRate ? (v.soundFrames - waitingFrames) * 1000 / int64_t(v.outRate) - clock : 0;
   const bool soundFull = waitingFrames > int64_t(v.outRate) / 2;
-  if (v.vIndex >= 0) return pictures < kVideoQueuePictures && !soundFull;
-  return !soundFull && soundAheadMs < kVideoSoundLeadMs;
+  if (soundFull) return false;
+  // Sound decoded ahead of the clock; a movie whose sound lies later in the
+  // file than its pictures is read on for it, up to a bound.
+  const int64_t soundAheadMs = v.outRate ? v.soundNextFrame * 1000 / int64_t(v.outRate) - clock : 0;
+  const bool soundWanted = v.stream && v.aIndex >= 0 && soundAheadMs < kVideoSoundLeadMs &&
+                           v.heldBytes < kVideoHeldBytesMax && v.heldVideo.size() < kVideoHeldPacketsMax;
+  if (v.vIndex >= 0) return pictures || soundWanted;
+  return soundWanted;
 }

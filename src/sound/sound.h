@@ -280,6 +280,11 @@ void Snd_ReleaseDevice(bool threadEnded);
 // thread (not yet shown).
 int32_t Snd_RunPass();
 void Snd_ThreadLoop();
+// The thread's sleep between passes: `ms`, or less when a request is posted
+// meanwhile (a command is taken at once, not after the sleep).
+void Snd_SleepBetweenPasses(int ms);
+// Cuts the thread's sleep short (every post calls it).
+void Snd_WakeThread();
 // Shows a thread error as the thread does and sets the sticky quit.
 void Snd_ShowThreadError(int32_t err);
 // The message for a thread error (Shift-JIS).

@@ -16,6 +16,9 @@ struct SndOggSource {
   uint32_t pos = 0;
 };
 const ov_callbacks& Snd_OggCallbacks();
+// The error number of a failed ov_read: a hole in the data -90001, a
+// damaged link -90002, any other result unchanged.
+int32_t Snd_OggDecodeError(long result);
 
 // The seek steps shared by Ogg and WAV: a position at or past the length
 // lands 10 ms before the end; a negative one queues that much silence; the

@@ -17,7 +17,8 @@ void ApplyRampVolume(ObjNode* node, int32_t v) {
 void UpdateNode(ObjNode* node, uint32_t now) {
   SoundRec* rec = Snd_Record(node);
   if (!rec || (rec->state != kSndRamping && rec->state != kSndFadingOut)) return;
-  if (rec->paused || g_SoundFocusPaused) {
+  // Paused by request, for the focus, or with a group above it.
+  if (rec->paused || g_SoundFocusPaused || rec->pausedTick) {
     // A paused ramp keeps its place: its start moves on with the clock.
     if (rec->pausedTick) {
       rec->rampTick += now - rec->pausedTick;
@@ -30,8 +31,12 @@ void UpdateNode(ObjNode* node, uint32_t now) {
     ApplyRampVolume(node, kSndWaitingVolume);
     return;
   }
-  // The product of a long ramp overflows 32 bits: it is taken in 64.
-  int64_t v = rec->rampStart + (int64_t(elapsed) * rec->rampStep) / 1024;
+  // A ramp of 0 ms is at its target from the first sample: the pass that
+  // starts a sound runs this before its first half is heard, with no time
+  // elapsed, and the product would keep the whole first pass at the ramp's
+  // start. The product of a long ramp overflows 32 bits: it is taken in 64.
+  int64_t v = rec->rampDuration == 0 ? int64_t(rec->target)
+                                     : rec->rampStart + (int64_t(elapsed) * rec->rampStep) / 1024;
   bool reached;
   if (rec->rampStep < 0) {
     if (v < rec->target) v = rec->target;

@@ -37,6 +37,25 @@ void StopAndRelease(ObjNode* node, SoundRec* rec) {
   rec->state = kSndStopped;
 }
 
+// The ramp of a start: from 0 up to the target over the ramp duration.
+int32_t BeginRamp(SoundRec* rec) {
+  rec->rampStart = 0;
+  rec->rampStep = Snd_RampStep(rec->target, rec->rampDuration);
+  rec->state = kSndRamping;
+  return kDone;
+}
+
+// A sound started while it (or a group above it, or the whole tree for
+// the focus) is paused waits in the paused state at its start position:
+// nothing plays and nothing counts as played until the resume, which
+// opens its buffer again and starts it from there.
+int32_t StartPaused(SoundRec* rec) {
+  Snd_ReleaseDsBuffer(rec);
+  uint32_t now = Clock_Ms32();
+  rec->pausedTick = now ? now : 1;
+  return BeginRamp(rec);
+}
+
 // The start shared by a loaded and a freshly loaded sound: seek, fill the
 // first half, play looping silenced, then ramp up from 0.
 int32_t CommonStart(ObjNode* node, SoundRec* rec, int32_t playFailure) {
@@ -46,6 +65,7 @@ int32_t CommonStart(ObjNode* node, SoundRec* rec, int32_t playFailure) {
   rec->playedBytes = rec->decodedBytes;
   rec->halfLast = 1;
   rec->writeOffset = 0;
+  if (Snd_IsPausedChain(node) || g_SoundFocusPaused) return StartPaused(rec);
   r = Snd_Refill(rec);
   if (r < 0) return r;
   Snd_SilenceNode(node);
@@ -53,10 +73,7 @@ int32_t CommonStart(ObjNode* node, SoundRec* rec, int32_t playFailure) {
   Snd_ApplyFrequency(rec);
   if (g_DirectSound && !rec->buffer) return -1;
   if ((r = Snd_PlayBuffer(rec, playFailure)) < 0) return r;
-  rec->rampStart = 0;
-  rec->rampStep = Snd_RampStep(rec->target, rec->rampDuration);
-  rec->state = kSndRamping;
-  return kDone;
+  return BeginRamp(rec);
 }
 
 void ResetStartState(SoundRec* rec) {

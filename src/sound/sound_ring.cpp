@@ -59,6 +59,7 @@ int Snd_PostLocked(ObjNode* node, uint8_t code, uint32_t value, const char* name
   }
   r.done[slot] = 0;
   r.write = next;
+  Snd_WakeThread();
   return slot;
 }
 

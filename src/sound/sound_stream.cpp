@@ -201,7 +201,7 @@ int32_t Decode(const DecodeInput& in, DecodeState& st, OggVorbis_File* vf) {
     }
     long got = 0;
     if (chunk >= int64_t(kSndChunkMin) && !st.exhausted) got = ReadPcm(in, st, vf, half + n, uint32_t(chunk));
-    if (got < 0) return got == OV_HOLE ? -90001 : got == OV_EBADLINK ? -90002 : int32_t(got);
+    if (got < 0) return Snd_OggDecodeError(got);
     if (got > 0) {
       n += uint32_t(got);
       produced += got;
@@ -300,6 +300,12 @@ void Unqueue(SoundRec* rec) {
 }
 
 }  // namespace
+
+int32_t Snd_OggDecodeError(long result) {
+  if (result == OV_HOLE) return -90001;
+  if (result == OV_EBADLINK) return -90002;
+  return int32_t(result);
+}
 
 const ov_callbacks& Snd_OggCallbacks() {
   static const ov_callbacks kCallbacks = {OggRead, OggSeek, OggClose, OggTell};

@@ -1,6 +1,7 @@
 // The sound device and the sound thread: its passes under g_SoundLock, its
 // error box, and the release of every sound when it ends.
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -8,6 +9,7 @@
 #include "base/base.h"
 #include "platform/clock.h"
 #include "platform/text.h"
+#include "platform/threads.h"
 #include "sound/sound.h"
 
 PlatSoundDevice* g_DirectSound = nullptr;
@@ -19,6 +21,12 @@ namespace {
 // Never destroyed: an exit() while the thread runs must not meet a joinable
 // std::thread's destructor (it aborts the process).
 std::thread& g_SoundThread = *new std::thread;
+
+// A post since the thread last woke; its own lock, taken inside
+// g_SoundLock by the posters and without it by the thread.
+std::mutex g_WakeLock;
+std::condition_variable g_Wake;
+bool g_Posted = false;
 
 std::string Sjis(const char* utf8) { return Text_Utf8ToSjis(utf8); }
 
@@ -33,6 +41,9 @@ void ReleaseList(ObjNode* first) {
 }
 
 void ThreadMain() {
+  // The sound keeps out of the way of the frame and the pixel workers: it
+  // runs below normal priority on the last processor.
+  Plat_MakeBackgroundThread("tavren-sound");
   Snd_ThreadLoop();
   Snd_ReleaseAll();
 }
@@ -134,10 +145,24 @@ int32_t Snd_RunPass() {
   return g_QuitRequested ? 1 : 0;
 }
 
+void Snd_WakeThread() {
+  {
+    std::lock_guard<std::mutex> hold(g_WakeLock);
+    g_Posted = true;
+  }
+  g_Wake.notify_one();
+}
+
+void Snd_SleepBetweenPasses(int ms) {
+  std::unique_lock<std::mutex> hold(g_WakeLock);
+  g_Wake.wait_for(hold, std::chrono::milliseconds(ms), [] { return g_Posted; });
+  g_Posted = false;
+}
+
 void Snd_ThreadLoop() {
   for (;;) {
     bool waiting = g_SoundRing.read != g_SoundRing.write;
-    std::this_thread::sleep_for(std::chrono::milliseconds(waiting ? 3 : 20));
+    Snd_SleepBetweenPasses(waiting ? 3 : 20);
     int32_t r = Snd_RunPass();
     if (r < 0) {
       Snd_ShowThreadError(r);

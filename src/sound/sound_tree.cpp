@@ -18,6 +18,12 @@ void QuitNode(ObjNode* node, SoundRec* rec) {
 
 inline bool Sounding(const SoundRec* rec) { return rec->state >= kSndRamping; }
 
+// Sounding and not held: neither paused itself nor for the focus, nor
+// released by the pause of a group above it (its paused tick tells).
+inline bool Running(const SoundRec* rec) {
+  return Sounding(rec) && !rec->paused && !g_SoundFocusPaused && !rec->pausedTick;
+}
+
 // Tracks one node's play position; stops it at the end of its last play.
 int32_t TrackNode(SoundRec* rec) {
   if (int e = Snd_TrackPlayed(rec)) return e == 1 ? -310 : -320;
@@ -138,7 +144,7 @@ int32_t Snd_UpdateTree(ObjNode* first) {
     if (rec && rec->state > kSndStopped) {
       if (g_QuitRequested) {
         QuitNode(n, rec);
-      } else if (Sounding(rec) && !rec->paused && !g_SoundFocusPaused) {
+      } else if (Running(rec)) {
         if (int32_t r = TrackNode(rec); r < 0) return r;
       }
     }
@@ -152,7 +158,7 @@ int32_t Snd_UpdateTree(ObjNode* first) {
 int32_t Snd_RefillTree(ObjNode* first) {
   for (ObjNode* n = first; n; n = n->next) {
     SoundRec* rec = Snd_Record(n);
-    if (rec && Sounding(rec) && !rec->paused && !g_SoundFocusPaused) {
+    if (rec && Running(rec)) {
       if (g_QuitRequested) {
         QuitNode(n, rec);
       } else if (int32_t r = RefillNode(rec); r < 0) {

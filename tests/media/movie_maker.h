@@ -51,6 +51,33 @@ inline std::string BlueMpeg2(const std::string& dir) {
 inline std::string GreenAvi(const std::string& dir) {
   return Make(dir, "green.avi", "lime", 64, 48, 10, true, "-c:v mpeg4 -c:a pcm_s16le -f avi");
 }
+// Four seconds of a red MPEG-1 program stream with its tone (longer than
+// what the open reads ahead).
+inline std::string LongRedMpeg1(const std::string& dir) {
+  return Make(dir, "long-red.mpg", "red", 64, 48, 100, true, "-c:v mpeg1video -c:a mp2 -f mpeg");
+}
+// Ten seconds of black pictures with one white picture at the start of
+// every second, and a 1 kHz beep for the first 100 ms of every second:
+// the picture's flash and the sound's beep belong together.
+inline std::string FlashBeep(const std::string& dir, const std::string& name, const std::string& args) {
+  std::filesystem::create_directories(dir);
+  const std::string out = dir + "/" + name;
+  if (std::filesystem::exists(out)) return out;
+  const std::string tmp = dir + "/." + std::to_string(getpid()) + "." + name;
+  std::string cmd =
+      "ffmpeg -nostdin -v error -y -f lavfi -i \"color=c=black:s=64x48:r=25:d=10,"
+      "drawbox=x=0:y=0:w=64:h=48:color=white:t=fill:enable='lt(mod(t,1),0.04)'\" "
+      "-f lavfi -i \"sine=f=1000:sample_rate=44100:d=10,volume=volume=0:enable='gte(mod(t,1),0.1)'\" "
+      "-frames:v 250 " + args + " '" + tmp + "' >/dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    return "";
+  }
+  std::error_code ec;
+  std::filesystem::rename(tmp, out, ec);
+  return ec ? "" : out;
+}
+
 // Pictures only, no sound.
 inline std::string SilentMpeg1(const std::string& dir) {
   return Make(dir, "silent.mpg", "white", 32, 24, 6, false, "-c:v mpeg1video -f mpeg");

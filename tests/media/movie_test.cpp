@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -44,6 +45,7 @@ class MovieGame : public EngineGame {
     Background();
   }
   void TearDown() override {
+    g_PlatVideoReadFaultAt = 0;
     EngineGame::TearDown();
     Movie_Reset();
   }
@@ -232,6 +234,33 @@ TEST_F(MovieGame, AMovieCutShortEnds) {
   EXPECT_EQ(g_MoviePlaying, 0);
 }
 
+// A movie whose data fail to read in its middle ends as a movie that ends:
+// the end message comes and drawing resumes.
+TEST_F(MovieGame, AMovieWhoseReadsFailPartWayEndsLikeAMovieThatEnds) {
+  std::string made = ReadAll(moviefix::LongRedMpeg1(MovieDir()));
+  ASSERT_GT(made.size(), 10000u);
+  extra["movie\\failing.mpg"] = made;
+  fx::Scene& s = Main();
+  s.Cmd("movie", {{"file", fx::Text("movie/failing.mpg")}, {"play", fx::Int(1)}});
+  WaitForEnd(s, "w");
+  s.Let(fx::Elem(1000, {fx::Int(1)}), fx::Int(1));
+  Idle(s);
+  g_PlatVideoReadFaultAt = int64_t(made.size() / 2);
+  ASSERT_EQ(Start(), 0);
+  bool sawRed = false;
+  bool ended = RunUntil([&] {
+    if (g_MoviePlaying && Near(ShownAt(80, 60), kRed, kTol)) sawRed = true;
+    return V(1) == 1;
+  });
+  g_PlatVideoReadFaultAt = 0;
+  ASSERT_TRUE(ended);
+  EXPECT_TRUE(sawRed);
+  EXPECT_EQ(g_MoviePlaying, 0);
+  ASSERT_EQ(Frames(2), 2);
+  EXPECT_EQ(g_MovieMciOpen, 0);
+  EXPECT_TRUE(Near(ShownAt(80, 60), kBg, 2)) << std::hex << ShownAt(80, 60);
+}
+
 // A movie inside the game's pack plays from memory.
 TEST_F(MovieGame, AMovieInThePackPlays) {
   std::string made = moviefix::RedMpeg1(MovieDir());
@@ -375,6 +404,61 @@ TEST(MoviePlayer, PicturesComeAtTheAskedSizeOnTheMoviesClock) {
   EXPECT_EQ(PlatVideo_StateAt(v.get(), 1000 + 240), PlatVideoState::Ended);  // 6 x 40 ms
 }
 
+TEST(MoviePlayer, ReadsThatFailPartWayFailThePlayback) {
+  if (!moviefix::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  std::string made = ReadAll(moviefix::LongRedMpeg1(MovieDir()));
+  ASSERT_GT(made.size(), 10000u);
+  PlatVideoOptions opt;
+  opt.width = 16;
+  opt.height = 12;
+  opt.threaded = false;
+  g_PlatVideoReadFaultAt = int64_t(made.size() / 2);
+  PlatVideoError e = PlatVideoError::None;
+  PlatVideoPtr v = PlatVideo_OpenMemory(std::vector<uint8_t>(made.begin(), made.end()), opt, &e);
+  g_PlatVideoReadFaultAt = 0;
+  ASSERT_TRUE(v) << int(e);
+  while (PlatVideo_Step(v.get())) {
+  }
+  EXPECT_GT(PlatVideo_FramesDecoded(v.get()), 10u);
+  EXPECT_LT(PlatVideo_FramesDecoded(v.get()), 90u);
+  EXPECT_EQ(PlatVideo_Error(v.get()), PlatVideoError::ReadFailed);
+  PlatVideo_Play(v.get(), 0);
+  EXPECT_EQ(PlatVideo_StateAt(v.get(), 1000), PlatVideoState::Failed);
+}
+
+// FFmpeg's complaints about damaged data reach the sink, one line each, and
+// never stderr.
+TEST(MoviePlayer, TheDecodersMessagesGoToTheSinkNotStderr) {
+  if (!moviefix::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  std::string made = ReadAll(moviefix::LongRedMpeg1(MovieDir()));
+  ASSERT_GT(made.size(), 10000u);
+  std::vector<uint8_t> bytes(made.begin(), made.end());
+  for (size_t at = 3000; at < bytes.size(); at += 211) bytes[at] ^= 0x5A;
+  static std::vector<std::string> lines;
+  lines.clear();
+  PlatVideo_SetLogSink([](const char* line) { lines.emplace_back(line); });
+  PlatVideoOptions opt;
+  opt.width = 16;
+  opt.height = 12;
+  opt.threaded = false;
+  opt.maxFrames = 200;
+  testing::internal::CaptureStderr();
+  {
+    PlatVideoError e = PlatVideoError::None;
+    PlatVideoPtr v = PlatVideo_OpenMemory(std::move(bytes), opt, &e);
+    for (int i = 0; v && i < 1000 && PlatVideo_Step(v.get()); ++i) {
+    }
+  }
+  std::string err = testing::internal::GetCapturedStderr();
+  PlatVideo_SetLogSink(nullptr);
+  EXPECT_EQ(err, "");
+  EXPECT_FALSE(lines.empty());
+  for (const std::string& l : lines) {
+    EXPECT_FALSE(l.empty());
+    EXPECT_EQ(l.find('\n'), std::string::npos) << l;
+  }
+}
+
 TEST(MoviePlayer, AFailedOpenSaysWhy) {
   PlatVideoOptions opt;
   opt.threaded = false;
@@ -445,6 +529,96 @@ TEST(MoviePlayer, DamagedMoviesFailOrEndWithinTheirBounds) {
   }
   EXPECT_GT(opened, 0);
   EXPECT_GT(opened + failed, 40);
+}
+
+}  // namespace
+
+namespace {
+
+// Picture and sound together: a flash and a beep every second, played on a
+// device that takes its sound 2.5 % slower than the engine's clock runs
+// (as real devices drift): every flash comes within 40 ms of its beep.
+struct SyncCase {
+  const char* name;
+  const char* args;
+};
+
+TEST(MovieSync, FlashAndBeepStayTogetherOnADriftingDevice) {
+  if (!moviefix::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  const SyncCase cases[] = {
+      {"sync.mpg", "-c:v mpeg1video -c:a mp2 -f mpeg"},
+      {"sync.vob", "-c:v mpeg2video -c:a mp2 -f vob"},
+      {"sync.avi", "-c:v mpeg4 -c:a pcm_s16le -f avi"},
+      {"sync.webm", "-c:v libvpx-vp9 -deadline realtime -c:a libopus -f webm"},
+      {"sync.mp4", "-c:v libx264 -preset ultrafast -c:a aac -f mp4"},
+  };
+  int32_t r = 0;
+  PlatSoundDevice* dev = PlatAudio_Open(PlatAudioBackend::Null, &r);
+  ASSERT_TRUE(dev);
+  const uint32_t rate = PlatAudio_Rate(dev);
+  const size_t perStep = size_t(rate) * 10 / 1000 * 975 / 1000;  // 10 ms, 2.5 % slow
+  int tried = 0;
+  for (const SyncCase& c : cases) {
+    const std::string made = moviefix::FlashBeep(MovieDir(), c.name, c.args);
+    if (made.empty()) continue;  // this ffmpeg lacks the encoder
+    ++tried;
+    PlatVideoOptions opt;
+    opt.width = 8;
+    opt.height = 6;
+    opt.sound = dev;
+    opt.threaded = false;  // decoded in step with the test's clock
+    PlatVideoError e = PlatVideoError::None;
+    PlatVideoPtr v = PlatVideo_OpenFile(made, opt, &e);
+    ASSERT_TRUE(v) << c.name << " " << int(e);
+    std::vector<double> flashes, beeps;
+    std::vector<uint32_t> px;
+    std::vector<int16_t> out(perStep * 2);
+    bool bright = false;
+    int quiet = int(rate);
+    uint64_t now = 1000;
+    PlatVideo_Play(v.get(), now);
+    for (int step = 0; step < 1100 && PlatVideo_StateAt(v.get(), now) == PlatVideoState::Playing; ++step) {
+      PlatVideo_Pump(v.get());
+      int32_t w = 0, h = 0;
+      if (PlatVideo_TakeFrame(v.get(), now, &px, &w, &h) && !px.empty()) {
+        bool white = (px[px.size() / 2] & 0xFF) > 128;
+        if (white && !bright) flashes.push_back(double(now - 1000));
+        bright = white;
+      }
+      PlatAudio_Render(dev, out.data(), perStep);
+      for (size_t i = 0; i < perStep; ++i) {
+        if (std::abs(int(out[i * 2])) > 1500) {
+          if (quiet > int(rate / 20)) beeps.push_back(double(now - 1000) + 10.0 * double(i) / double(perStep));
+          quiet = 0;
+        } else {
+          ++quiet;
+        }
+      }
+      now += 10;
+    }
+    std::ostringstream report;
+    for (double f : flashes) report << " F" << int(f);
+    for (double b : beeps) report << " B" << int(b);
+    EXPECT_GE(flashes.size(), 9u) << c.name << report.str();
+    EXPECT_GE(beeps.size(), 9u) << c.name << report.str();
+    // Some encoders end the sound a second early (the last flash may have
+    // no beep in the file); every other flash has its beep.
+    int paired = 0;
+    std::printf("%s: flash - beep (ms):", c.name);
+    for (double f : flashes) {
+      double best = 1e9;
+      for (double b : beeps) best = std::abs(f - b) < std::abs(best) ? f - b : best;
+      std::printf(" %.0f", best);
+      if (std::abs(best) < 500) {
+        EXPECT_LE(std::abs(best), 40.0) << c.name << " flash at " << f << " ms" << report.str();
+      }
+      paired += std::abs(best) <= 40.0;
+    }
+    std::printf("\n");
+    EXPECT_GE(paired, int(flashes.size()) - 1) << c.name << report.str();
+  }
+  PlatAudio_Close(dev);
+  EXPECT_GE(tried, 3);
 }
 
 }  // namespace

@@ -44,6 +44,36 @@ TEST_F(Ring, FullRingRefusesWithoutWaiting) {
   EXPECT_EQ(g_SoundRing.read, g_SoundRing.write);
 }
 
+// The ring holds 1023 requests wherever its read index stands, the first
+// slot and the last included: one more is refused, none is lost.
+TEST_F(Ring, FullRingHoldsTheSameAtEveryReadIndex) {
+  Idle(Main());
+  ASSERT_TRUE(Load());
+  g_SndWaitHook = nullptr;
+  ObjNode* node = Node("root");
+  ASSERT_TRUE(node);
+  Snd_RunPass();
+  for (int at : {0, 1, 512, kSndRingSize - 2, kSndRingSize - 1}) {
+    {
+      std::lock_guard<std::mutex> lock(g_SoundLock);
+      g_SoundRing.read = g_SoundRing.write = at;
+    }
+    errors.Clear();
+    std::vector<int> slots;
+    // Bounded: a ring that never refuses would take posts for ever.
+    for (int slot; slots.size() <= size_t(kSndRingSize) && (slot = Snd_Post(node, kSndReqExists, 0)) >= 0;)
+      slots.push_back(slot);
+    EXPECT_EQ(slots.size(), size_t(kSndRingSize - 1)) << at;
+    EXPECT_TRUE(errors.Has(110200)) << at;
+    EXPECT_EQ(g_SoundRing.write, (at + kSndRingSize - 1) % kSndRingSize) << at;
+    Snd_RunPass();
+    EXPECT_EQ(g_SoundRing.read, g_SoundRing.write) << at;
+    int done = 0;
+    for (int slot : slots) done += g_SoundRing.done[slot] != 0;
+    EXPECT_EQ(done, kSndRingSize - 1) << at;
+  }
+}
+
 TEST_F(Ring, NamesLongerThanTheirBuffersAreCut) {
   Idle(Main());
   ASSERT_TRUE(Load());

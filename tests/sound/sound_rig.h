@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,7 @@ class SoundRig : public fx::GameTest {
       Snd_ShowThreadError(r);
       Snd_ReleaseAll();
     }
+    if (afterStep) afterStep();
   }
   // Frames of the script, each followed by a 10 ms step.
   void Frames(int n) {
@@ -146,6 +148,7 @@ class SoundRig : public fx::GameTest {
   int32_t passError = 0;
   const char* watch = "s0/bgm";  // the sound whose start is noted
   size_t startedAt = 0;          // output frame where it began to play
+  std::function<void()> afterStep;  // run after every step's pass
   ErrCapture errors;
   static inline SoundRig* s_rig = nullptr;
 };

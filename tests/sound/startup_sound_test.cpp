@@ -1,7 +1,11 @@
 // The sound steps of a whole engine start: the device, the thread, the
 // keep-alive sound, the refusal of a game that requires sound, and a smoke
 // run through SDL's disk audio driver.
+#include <sched.h>
+#include <sys/resource.h>
+
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -54,6 +58,47 @@ TEST_F(SoundStart, OptionalSoundWithoutADeviceRunsSilent) {
   EXPECT_EQ(g_SoundMode, 0);
   EXPECT_EQ(Frames(5), 5);
   EXPECT_EQ(g_SoundThreadState, kThreadRunning);
+}
+
+// The id of this process's thread named `name`, or 0.
+pid_t ThreadNamed(const std::string& name) {
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream in(e.path() / "comm");
+    std::string comm;
+    std::getline(in, comm);
+    if (comm == name) return pid_t(std::stoi(e.path().filename().string()));
+  }
+  return 0;
+}
+
+TEST_F(SoundStart, TheSoundThreadRunsBelowNormalOnTheLastProcessor) {
+  game.Cfg().soundMode = 1;
+  Idle(Main());
+  ASSERT_EQ(Start(), 0);
+  pid_t tid = 0;
+  for (int i = 0; i < 200 && !(tid = ThreadNamed("tavren-sound")); ++i) {
+    Frames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_NE(tid, 0);
+  // Its settings come first thing in the thread: give it a moment.
+  cpu_set_t mine, its;
+  CPU_ZERO(&mine);
+  ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+  int last = -1;
+  for (int c = 0; c < CPU_SETSIZE; ++c) {
+    if (CPU_ISSET(c, &mine)) last = c;
+  }
+  const int want = std::min(getpriority(PRIO_PROCESS, 0) + 5, 19);
+  bool pinned = false;
+  for (int i = 0; i < 200 && !pinned; ++i) {
+    CPU_ZERO(&its);
+    pinned = sched_getaffinity(tid, sizeof its, &its) == 0 && CPU_COUNT(&its) == 1 && CPU_ISSET(last, &its);
+    if (!pinned) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(pinned) << "last allowed processor " << last;
+  EXPECT_EQ(getpriority(PRIO_PROCESS, id_t(tid)), want);
+  EXPECT_EQ(Frames(3), 3);
 }
 
 TEST_F(SoundStart, DiskDriverPlaysTheSoundForItsLength) {

@@ -7,6 +7,7 @@
 #include <future>
 
 #include "platform/audio_wavdec.h"
+#include "sound/sound_internal.h"
 #include "platform/text.h"
 #include "sound_rig.h"
 
@@ -49,9 +50,9 @@ TEST_F(Stream, OggByHalvesEqualsOneLinearDecodeUpToTheLoop) {
   ASSERT_GT(s, 0u);
   Run(3000);
   size_t frames = ref.size() / 2;
-  // Every sample of the first pass, across three refills and reopens (the
-  // first 10 ms play while the start's ramp is still at 0).
-  for (size_t i = Ms(10); i < frames; ++i) {
+  // Every sample of the first pass from the very first (a start without a
+  // fade is at full volume at once), across three refills and reopens.
+  for (size_t i = 0; i < frames; ++i) {
     ASSERT_EQ(out[(s + i) * 2], ref[i * 2]) << "frame " << i;
     ASSERT_EQ(out[(s + i) * 2 + 1], ref[i * 2 + 1]) << "frame " << i;
   }
@@ -151,6 +152,60 @@ TEST_F(Stream, ASoundDeletedWhileItsHalfDecodesIsFreedAfterTheDecode) {
   EXPECT_TRUE(errors.Has(110200));
   EXPECT_EQ(passError, 0);
   EXPECT_EQ(g_SoundRing.read, g_SoundRing.write);  // no request reached the freed node
+}
+
+// ---- Ogg decode and seek failures --------------------------------------------
+
+// The Ogg pages of a file, each whole (header, segment table and body).
+std::vector<std::string> OggPages(const std::string& ogg) {
+  std::vector<std::string> pages;
+  for (size_t at = 0; at + 27 <= ogg.size();) {
+    size_t segs = uint8_t(ogg[at + 26]);
+    size_t body = 0;
+    for (size_t i = 0; i < segs && at + 27 + i < ogg.size(); ++i) body += uint8_t(ogg[at + 27 + i]);
+    size_t len = 27 + segs + body;
+    pages.push_back(ogg.substr(at, len));
+    at += len;
+  }
+  return pages;
+}
+
+TEST(OggErrors, DecodeResultsKeepTheirNumbers) {
+  struct { long result; int32_t err; } rows[] = {
+      {OV_HOLE, -90001}, {OV_EBADLINK, -90002}, {OV_EREAD, OV_EREAD}, {OV_EFAULT, OV_EFAULT}, {-1, -1}};
+  for (auto r : rows) EXPECT_EQ(Snd_OggDecodeError(r.result), r.err) << r.result;
+}
+
+TEST_F(Stream, ARefillWhoseOggSeekFailsIs3020) {
+  std::string ogg = sndfix::WriteOgg(sndfix::Sine(kRate, 1, 330, 8000, 500));
+  SoundRec rec;
+  rec.kind = kSndKindOgg;
+  rec.image.reset(static_cast<uint8_t*>(std::malloc(ogg.size())));
+  std::memcpy(rec.image.get(), ogg.data(), ogg.size());
+  rec.imageSize = uint32_t(ogg.size());
+  ASSERT_EQ(Snd_OpenOgg(&rec), 0);
+  rec.decoderPos = 10 * kRate;  // past the last sample
+  EXPECT_EQ(Snd_Refill(&rec), -3020);
+  Snd_ReleaseBuffer(&rec);
+}
+
+TEST_F(Stream, AHoleInTheOggDataStopsTheThreadWithItsNumber) {
+  std::string ogg = sndfix::WriteOgg(sndfix::Sine(kRate, 2, 330, 8000, 12000));
+  std::vector<std::string> pages = OggPages(ogg);
+  ASSERT_GT(pages.size(), 6u);
+  // A page of the first second's sound goes missing.
+  std::string holed;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (i != 3) holed += pages[i];
+  }
+  files["bgm.ogg"] = holed;
+  Play("bgm.ogg", {{"fade", Int(1)}});
+  ASSERT_TRUE(Load());
+  Frames(300);
+  EXPECT_EQ(passError, -90001);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find(Text_Utf8ToSjis("oggデコードエラーです。")), std::string::npos);
+  EXPECT_NE(boxes[0].find("90001"), std::string::npos);
 }
 
 // ---- The WAV reader ------------------------------------------------------
