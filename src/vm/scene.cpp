@@ -184,6 +184,9 @@ bool BuildScene(SceneRec& s, uint32_t size) {
 }  // namespace
 
 int Scene_Load(uint16_t n) {
+  // Calls and returns come here every time: a scene already tried answers
+  // from its record before any name is formatted.
+  if (n < g_SceneTable.count && g_SceneTable.scenes[n]) return g_SceneTable.scenes[n]->state == 1 ? 1 : 0;
   char name[32];
   std::snprintf(name, sizeof name, "qvbin\\qvt%05u.qbn", unsigned(n));
   if (n >= g_SceneTable.count) {
@@ -191,7 +194,6 @@ int Scene_Load(uint16_t n) {
     return 0;
   }
   SceneRec*& slot = g_SceneTable.scenes[n];
-  if (slot) return slot->state == 1 ? 1 : 0;
   slot = new (std::nothrow) SceneRec;
   if (!slot) {
     Err_Script(100010, 1);

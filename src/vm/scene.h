@@ -47,15 +47,28 @@ struct ShortIntExpr {
   uint8_t binop = 0;               // expression opcode; 0 = one operand only
 };
 
+// An element read "a[i]" with one index: `array` any variable (a system
+// one answers through its record), the index a literal (indexVar 0), a
+// user variable's element 0 or the LOOP counter (48), each read by value.
+struct ElementRead {
+  uint32_t array = 0;
+  uint32_t indexVar = 0;
+  int64_t indexLit = 0;
+};
+
 // A pre-decoded integer assignment (command 54): "user variable = short
-// integer expression" with the value in integer arithmetic. The loader
-// builds one for every such instruction, so the hot assignment neither walks
-// tokens nor re-reads descriptors; anything the plan cannot do at run time
-// (a variable of another type, an undeclared one) goes the general way.
+// integer expression" or "user variable = one element read", with the
+// value in integer arithmetic. The loader builds one for every such
+// instruction, so the hot assignment neither walks tokens nor re-reads
+// descriptors; anything the plan cannot do at run time (a variable of
+// another type, an undeclared one, an index out of range) goes the general
+// way.
 struct LetPlan {
   uint32_t target = 0;  // user variable, element 0
   uint8_t assign = 0;   // assignment operator (VarOp index)
+  uint8_t isRead = 0;   // the value is `read`, else `value`
   ShortIntExpr value;
+  ElementRead read;
 };
 
 // The scene arrays a task runs from; copied from the SceneRec into the task

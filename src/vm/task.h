@@ -194,6 +194,14 @@ int32_t Cmd_LoopEnd();       // 59
 // ---- System variables of tasks and calls (48, 53-69) -------------------------
 // Integer read of number 48, 53, 56-60, 63-67; false for every other number.
 bool SysVar_GetFlow(int32_t number, int64_t index, int64_t* out);
+constexpr uint32_t kSysVarLoopCounter = 48;
+// Number 48, the running task's innermost LOOP counter (0 outside a loop),
+// for the evaluator's hot paths.
+inline int64_t SysVar_LoopCounter() {
+  const TaskRec* t = g_CurTask.task;
+  const LoopFrame* f = t && t->loopDepth > 0 ? t->loopFrames[t->loopDepth - 1] : nullptr;
+  return f ? f->counter : 0;
+}
 // Double read of number 54, 61, 68; false for others.
 bool SysVar_GetFlowDouble(int32_t number, int64_t index, double* out);
 // Text read of number 55, 62, 69 into out (cap bytes with the NUL); false
