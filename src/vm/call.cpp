@@ -19,13 +19,12 @@ struct ValueCounts {
 };
 
 // The three counts packed in the instruction's u16 field, each at most 16.
-ValueCounts UnpackCounts(uint16_t x) {
-  int lo = x & 0xFF;
-  ValueCounts c{lo >> 3, (lo & 7) * 4 + (x >> 14), (x >> 9) & 31};
-  c.ints = std::min(c.ints, kCallValueCount);
-  c.dbls = std::min(c.dbls, kCallValueCount);
-  c.strs = std::min(c.strs, kCallValueCount);
-  return c;
+// Inlined: returned through memory, the three ints were written apart and
+// read back as one, which the processor cannot forward (a stall per call).
+[[gnu::always_inline]] inline ValueCounts UnpackCounts(uint16_t x) {
+  const int lo = x & 0xFF;
+  return ValueCounts{std::min(lo >> 3, kCallValueCount), std::min((lo & 7) * 4 + (x >> 14), kCallValueCount),
+                     std::min((x >> 9) & 31, kCallValueCount)};
 }
 
 // Fills one frame's values of one direction from the fetched arguments.

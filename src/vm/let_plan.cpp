@@ -25,6 +25,16 @@ bool Let_MakePlan(const ArgDesc* desc, const uint8_t* expr, LetPlan* out) {
     if (!Expr_DecodeElementRead(expr + vd.offset, vd.length, &p.read)) return false;
     p.isRead = 1;
   }
+  // Steps: the target read by value plus a literal, or a literal added to it
+  // (VarOp 1 adds with wrapping, as '+' does).
+  const ShortIntExpr& e = p.value;
+  if (!p.isRead && op == 0 && e.binop == '+' && e.varA == p.target && !e.varB) {
+    p.isStep = 1, p.step = e.litB;
+  } else if (!p.isRead && op == 0 && e.binop == '+' && e.varB == p.target && !e.varA) {
+    p.isStep = 1, p.step = e.litA;
+  } else if (!p.isRead && op == 1 && !e.binop && !e.varA) {
+    p.isStep = 1, p.step = e.litA;
+  }
   *out = p;
   return true;
 }
@@ -70,11 +80,16 @@ bool RunElementRead(const ElementRead& r, int64_t* out) {
 
 int32_t Cmd_LetPlanned() {
   const LetPlan& p = *g_CurTask.task->code.letPlan[g_CurTask.instr];
-  int64_t x;
   // The target is checked before a read, so that a system variable is
   // never read twice when the general path takes over.
   int64_t* t = TargetInt(p.target);
-  if (!t || !(p.isRead ? RunElementRead(p.read, &x) : RunShortInt(p.value, &x))) return Cmd_Let();
+  if (!t) return Cmd_Let();
+  if (p.isStep) {
+    *t = IntAdd(*t, p.step);  // the target is a number: read as it is
+    return 0;
+  }
+  int64_t x;
+  if (!(p.isRead ? RunElementRead(p.read, &x) : RunShortInt(p.value, &x))) return Cmd_Let();
   if (p.assign == 0) *t = x;
   else VarOp_IntTable[p.assign](t, x);
   return 0;

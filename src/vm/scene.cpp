@@ -36,10 +36,6 @@ uint32_t Scene_DataDescMask(uint8_t cmd) {
   }
 }
 
-const SceneCode* Scene_Code(uint16_t n) {
-  if (n >= g_SceneTable.count || !g_SceneTable.scenes[n] || g_SceneTable.scenes[n]->state != 1) return nullptr;
-  return &g_SceneTable.scenes[n]->code;
-}
 
 namespace {
 

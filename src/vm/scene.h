@@ -67,6 +67,8 @@ struct LetPlan {
   uint32_t target = 0;  // user variable, element 0
   uint8_t assign = 0;   // assignment operator (VarOp index)
   uint8_t isRead = 0;   // the value is `read`, else `value`
+  uint8_t isStep = 0;   // "v = v + k", "v = k + v" or "v += k": v grows by `step`
+  int64_t step = 0;
   ShortIntExpr value;
   ElementRead read;
 };
@@ -115,7 +117,12 @@ int Scene_AllocTable(uint32_t count);
 // loaded (reported with quit 1 the first time; later calls answer 0 again).
 int Scene_Load(uint16_t n);
 // The arrays of a loaded scene, or null when Scene_Load has not succeeded.
-const SceneCode* Scene_Code(uint16_t n);
+// Inline: every call and return asks it first.
+inline const SceneCode* Scene_Code(uint16_t n) {
+  if (n >= g_SceneTable.count) return nullptr;
+  const SceneRec* s = g_SceneTable.scenes[n];
+  return s && s->state == 1 ? &s->code : nullptr;
+}
 // Descriptor positions (1-based, instruction order) whose length field is a
 // pc or a label index instead of an expression length, for a command number:
 // bit p set = descriptor p carries data. The fetcher never evaluates them.

@@ -51,7 +51,9 @@ void Task_FreeTreeRecords(ObjNode* node) {
 }
 
 bool Task_EnterScene(TaskRec* task, uint16_t scene) {
-  const SceneCode* code = Scene_Load(scene) ? Scene_Code(scene) : nullptr;
+  // A scene already loaded is there at once; else it is loaded now.
+  const SceneCode* code = Scene_Code(scene);
+  if (!code && Scene_Load(scene)) code = Scene_Code(scene);
   if (!code) return false;  // Scene_Load reported the failure
   task->code = *code;
   task->scene = scene;
