@@ -188,7 +188,7 @@ BENCHMARK(BM_VmShape)
     ->DenseRange(0, kShapeCount - 1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(10);
 
 // Runs a Lua chunk that prints its own ns per round (timed with os.clock
 // around the loop only); negative when lua5.4 failed.
@@ -246,7 +246,7 @@ BENCHMARK(BM_Lua54)
     ->DenseRange(0, kShapeCount - 1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(10);
 
 // Two indirect calls a round, as the runner's two handlers.
 int64_t g_V = 0, g_Counter = 0, g_Rounds = 0;

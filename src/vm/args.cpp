@@ -124,6 +124,8 @@ int Cmd_FetchArgsFrom(int cmd, const ArgDesc* desc, uint8_t argc, const uint8_t*
   g_ArgCount = argc;
   if (cmd < 0 || cmd >= kCmdCount) cmd = 0;
   const uint32_t dataMask = Scene_DataDescMask(uint8_t(cmd));
+  const uint8_t* kinds = g_CmdTable.argKinds[cmd];
+  const uint8_t* checks = g_CmdTable.argChecks[cmd];
   for (int s = 1; s <= argc; ++s) {
     const ArgDesc& d = desc[s - 1];
     ArgSlot& slot = g_ArgSlot[s];
@@ -136,7 +138,7 @@ int Cmd_FetchArgsFrom(int cmd, const ArgDesc* desc, uint8_t argc, const uint8_t*
     // A call's label found at load keeps its index in the type and operator
     // bytes: the call goes by that index, so its text is not made again.
     if (cmd == 44 && d.id == 0 && (d.type | d.op)) continue;
-    uint8_t kind = data ? 2 : g_CmdTable.argKinds[cmd][d.id];
+    uint8_t kind = data ? 2 : kinds[d.id];
     uint8_t type = d.type;
     if (kind == 0) {
       if (type < 1 || type > 4) type = 1;
@@ -154,7 +156,7 @@ int Cmd_FetchArgsFrom(int cmd, const ArgDesc* desc, uint8_t argc, const uint8_t*
       slot.varWhole = g_Expr.lastWhole;
       slot.varNamed = g_Expr.lastNamed;
     }
-    uint8_t check = g_CmdTable.argChecks[cmd][d.id];
+    uint8_t check = checks[d.id];
     if (check) {
       if (Cmd_CheckArg(cmd, d.id, check, g_ArgInt[s]) != 0) return -1;
       g_ArgInt[s] = CheckedValue(check, g_ArgInt[s]);

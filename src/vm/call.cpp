@@ -102,7 +102,12 @@ int32_t Cmd_Call() {
     Err_ScriptF(108180, 1, "");
     return -1;
   }
-  if (!Flow_EnsureCallFrame(t, d + 1) || !Flow_EnsureCallFrame(t, d + 2)) return -1;
+  // Frames stay once made (d + 2 < kTaskFrameSlots by the depth limit).
+  static_assert(kVmMaxOpenDepth + 1 < kTaskFrameSlots);
+  if ((!t->callFrames[d + 1] || !t->callFrames[d + 2]) &&
+      (!Flow_EnsureCallFrame(t, d + 1) || !Flow_EnsureCallFrame(t, d + 2))) {
+    return -1;
+  }
   CallFrame* pass = t->callFrames[d + 2];
   FillValues(pass, kGroupPassInt, UnpackCounts(t->code.extra[i]), kCallFirstId, t->code.argc[i] > 1,
              pass->passInt, pass->passDbl, pass->passStr);

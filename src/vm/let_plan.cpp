@@ -78,19 +78,26 @@ bool RunElementRead(const ElementRead& r, int64_t* out) {
 }
 }  // namespace
 
+namespace {
+// The plans other than steps; kept out of line so that a step runs without
+// saving registers.
+[[gnu::noinline]] int32_t RunValuePlan(const LetPlan& p, int64_t* t) {
+  int64_t x;
+  if (!t || !(p.isRead ? RunElementRead(p.read, &x) : RunShortInt(p.value, &x))) return Cmd_Let();
+  if (p.assign == 0) *t = x;
+  else VarOp_IntTable[p.assign](t, x);
+  return 0;
+}
+}  // namespace
+
 int32_t Cmd_LetPlanned() {
   const LetPlan& p = *g_CurTask.task->code.letPlan[g_CurTask.instr];
   // The target is checked before a read, so that a system variable is
   // never read twice when the general path takes over.
   int64_t* t = TargetInt(p.target);
-  if (!t) return Cmd_Let();
-  if (p.isStep) {
+  if (t && p.isStep) {
     *t = IntAdd(*t, p.step);  // the target is a number: read as it is
     return 0;
   }
-  int64_t x;
-  if (!(p.isRead ? RunElementRead(p.read, &x) : RunShortInt(p.value, &x))) return Cmd_Let();
-  if (p.assign == 0) *t = x;
-  else VarOp_IntTable[p.assign](t, x);
-  return 0;
+  return RunValuePlan(p, t);
 }

@@ -26,16 +26,6 @@ int Scene_AllocTable(uint32_t count) {
   return 0;
 }
 
-uint32_t Scene_DataDescMask(uint8_t cmd) {
-  switch (cmd) {
-    case 43: return 1u << 1;               // jump: the label (index once resolved)
-    case 45: return 1u << 2 | 1u << 3;     // IF: next branch, block end
-    case 11: return 1u << 2;               // ELSE-IF: next branch
-    case 56: return 1u << 2;               // LOOP: loop end
-    default: return 0;
-  }
-}
-
 
 namespace {
 

@@ -126,7 +126,16 @@ inline const SceneCode* Scene_Code(uint16_t n) {
 // Descriptor positions (1-based, instruction order) whose length field is a
 // pc or a label index instead of an expression length, for a command number:
 // bit p set = descriptor p carries data. The fetcher never evaluates them.
-uint32_t Scene_DataDescMask(uint8_t cmd);
+// Inline: every argument fetch asks it.
+inline uint32_t Scene_DataDescMask(uint8_t cmd) {
+  switch (cmd) {
+    case 43: return 1u << 1;            // jump: the label (index once resolved)
+    case 45: return 1u << 2 | 1u << 3;  // IF: next branch, block end
+    case 11: return 1u << 2;            // ELSE-IF: next branch
+    case 56: return 1u << 2;            // LOOP: loop end
+    default: return 0;
+  }
+}
 
 // A label of qvl.qbn.
 struct LabelRec {
