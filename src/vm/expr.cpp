@@ -353,7 +353,7 @@ constexpr uint32_t kShortMaxLen = 2 * (3 + 8) + 3;
 // the evaluator's state as the loop would: the result in entry 0 and the
 // last variable named. Not in load mode or reference-only runs, whose
 // variable tokens mean something else.
-bool RunShort(const uint8_t* p, uint32_t len, int64_t* out) {
+[[gnu::always_inline]] inline bool RunShort(const uint8_t* p, uint32_t len, int64_t* out) {
   ExprState& e = g_Expr;
   if (len > kShortMaxLen || e.refOnly || e.quiet) return false;
   ShortIntExpr s;

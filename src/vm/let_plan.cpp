@@ -73,7 +73,8 @@ bool RunElementRead(const ElementRead& r, int64_t* out) {
   const Variable& a = g_VarTable.vars[r.array];
   int64_t flat;
   if (a.type != 1 || !FlatIndex(a, index, &flat) || flat >= a.count) return false;
-  *out = r.array >= kVarFirstUser ? a.ints[flat] : SysVar_Get(r.array, flat);
+  if (r.array >= kVarFirstUser) *out = a.ints[flat];
+  else if (!SysVar_GetFlow(int32_t(r.array), flat, out)) *out = SysVar_Get(r.array, flat);  // the call values first
   return true;
 }
 }  // namespace
