@@ -1,14 +1,20 @@
 // Resource-file benchmarks: pack entry extraction against a bare zlib
 // uncompress of the same bytes, the pack index build over 99 packs holding
-// 99,999 entries, and lookups of existing and missing names.
+// 99,999 entries, and lookups of existing and missing names. PackSizes
+// builds indexes of 1k, 10k and 100k entries (99,999: the most a game may
+// hold) and times, best of several, the build per entry and the lookup of
+// a name that exists; the summary prints "lookup N ns" and "index build N
+// ns/entry" for each size (pin the program to one core: taskset -c N).
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -121,19 +127,25 @@ void BM_PackExtractZlib(benchmark::State& state) {
 }
 BENCHMARK(BM_PackExtractZlib)->Unit(benchmark::kMicrosecond);
 
-// 99 packs, 99,999 entries in all (1010 per pack, 1019 in the last).
-void WriteManyPacks(const BenchDir& d) {
+// `total` entries in packs of 1010 (the last takes the rest, at most 99
+// packs): names p<pack>\f<i>.png. The count of each pack into *perPack.
+void WritePacks(const BenchDir& d, uint32_t total, std::vector<uint32_t>* perPack = nullptr) {
   PackOptions o;
   o.repair = false;
-  uint32_t left = 99999;
-  for (int p = 0; p < 99; ++p) {
-    uint32_t n = p < 98 ? 1010 : left;
+  uint32_t left = total;
+  const uint32_t packs = std::min<uint32_t>(99, (total + 1009) / 1010);
+  for (uint32_t p = 0; p < packs; ++p) {
+    uint32_t n = p + 1 < packs ? 1010 : left;
     left -= n;
     std::vector<PackEntryDesc> e;
     for (uint32_t i = 0; i < n; ++i) e.push_back({"p" + std::to_string(p) + "\\f" + std::to_string(i) + ".png", "x"});
     d.Write("p" + std::to_string(p) + ".qpf", Pack_Build(e, o));
+    if (perPack) perPack->push_back(n);
   }
 }
+
+// 99 packs, 99,999 entries in all (1010 per pack, 1019 in the last).
+void WriteManyPacks(const BenchDir& d) { WritePacks(d, 99999); }
 
 void BM_PackBuildIndex(benchmark::State& state) {
   BenchDir d("index");
@@ -183,4 +195,72 @@ void BM_PackLookup(benchmark::State& state) {
   Pack_Reset();
 }
 BENCHMARK(BM_PackLookup)->Unit(benchmark::kMillisecond);
+
+// Best figures of PackSizes by entry count, for the summary.
+struct SizeFigures {
+  double buildNs = 0, lookupNs = 0;
+};
+std::map<uint32_t, SizeFigures> g_Sizes;
+
+// The index build and lookups of existing names at one size; each
+// iteration times a build and 100,000 lookups, the best of each kept.
+void BM_PackSizes(benchmark::State& state) {
+  const uint32_t total = uint32_t(state.range(0));
+  BenchDir d("sizes");
+  std::vector<uint32_t> perPack;
+  WritePacks(d, total, &perPack);
+  Pack_InitNameTable();
+  std::vector<std::string> names;
+  std::mt19937 rng(11);
+  for (int i = 0; i < 100000; ++i) {
+    uint32_t p = uint32_t(rng() % perPack.size()), f = uint32_t(rng() % perPack[p]);
+    names.push_back("p" + std::to_string(p) + "\\f" + std::to_string(f) + ".png");
+  }
+  SizeFigures& best = g_Sizes[total];
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    int r = Pack_BuildIndex();
+    double build = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (r != 0 || g_PackIndex.count != total) {
+      state.SkipWithError("index build failed");
+      return;
+    }
+    int found = 0;
+    t0 = std::chrono::steady_clock::now();
+    for (const std::string& n : names) {
+      FileRef ref;
+      found += File_FindInIndex(ref, n.c_str()) == kFileSrcPack;
+    }
+    double look = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (found != int(names.size())) {
+      state.SkipWithError("a name that exists was not found");
+      return;
+    }
+    double b = build * 1e9 / total, l = look * 1e9 / double(names.size());
+    if (!best.buildNs || b < best.buildNs) best.buildNs = b;
+    if (!best.lookupNs || l < best.lookupNs) best.lookupNs = l;
+  }
+  state.counters["build_ns_per_entry"] = best.buildNs;
+  state.counters["lookup_ns"] = best.lookupNs;
+  Pack_Reset();
+}
+BENCHMARK(BM_PackSizes)->Arg(1000)->Arg(10000)->Arg(99999)->Unit(benchmark::kMillisecond)->Iterations(7);
+
+void PrintSummary() {
+  if (g_Sizes.empty()) return;
+  std::printf("\n");
+  for (const auto& [n, f] : g_Sizes) {
+    std::printf("lookup %.0f ns (%uk entries)\n", f.lookupNs, (n + 500) / 1000);
+    std::printf("index build %.0f ns/entry (%uk entries)\n", f.buildNs, (n + 500) / 1000);
+  }
+}
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  PrintSummary();
+  return 0;
+}

@@ -1,11 +1,15 @@
 // The script VM on its hot path, side by side with the same work as plain
-// C++ and as Lua 5.4 (run as a separate process and timed here):
-//   VmLoop          a fixture game's LOOP(10,000,000) { v = v + 1 }, loaded
+// C++ and as Lua 5.4 (run as a separate process that times its own loop
+// with os.clock and prints ns per round):
+//   VmShape/loop    a fixture game's LOOP(10,000,000) { v = v + 1 }, loaded
 //                   through the compiler store like a real game and run by
 //                   the frame's pass loop (two instructions a round: the
 //                   assignment and the loop end)
-//   Lua54Loop       lua5.4 running the same loop (its start-up, measured
-//                   with an empty loop, is taken off)
+//   VmShape/call    LOOP { CALL f(1) } with f: v += value 1; RETURN
+//   VmShape/array   LOOP { sum += arr[loop counter] }
+//   VmShape/append  LOOP(50,000) { s = s + "x" }
+//   Lua54/<shape>   the same shapes in lua5.4 (append: a table of pieces
+//                   joined by table.concat, Lua's amortised append)
 //   CppIndirectLoop the same rounds in C++ through two indirect calls a
 //                   round, as the runner makes one handler call per
 //                   instruction
@@ -14,14 +18,16 @@
 //   Expr*, Cpp*, LuaArith  one compiled expression evaluated again and again
 //                   (ExprShort: v + 1, decoded without the token loop)
 // Counters give ns per round (and per instruction). After the run a summary
-// prints the three loop figures and the ratio VM / Lua 5.4 (the target is
-// at most 3); it uses the fastest round of each, as the machine is shared.
+// prints the loop figures and one line per shape, "<shape> / Lua 5.4 R"
+// with R our time over Lua's; it uses the fastest round of each, as the
+// machine is shared (pin the program to one core: taskset -c N).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -41,9 +47,19 @@ constexpr uint32_t kLoopVar = 1000;
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point t0, Clock::time_point t1) { return std::chrono::duration<double>(t1 - t0).count(); }
 
-// Fastest round of each loop (ns per iteration), for the summary; 0 = not run.
+// The four shapes timed against Lua 5.4.
+enum Shape { kShapeLoop = 0, kShapeCall = 1, kShapeArray = 2, kShapeAppend = 3, kShapeCount = 4 };
+constexpr const char* kShapeName[kShapeCount] = {"loop", "call", "array", "append"};
+constexpr int64_t kShapeRounds[kShapeCount] = {kLoopRounds, 1000000, 1000000, 50000};
+
+// Variables of the fixture game: v (1000), the shape to run (1001), the sum
+// (1002), the array walked (1003) and the text appended to (1004).
+constexpr uint32_t kShapeVar = 1001, kSumVar = 1002, kArrayVar = 1003, kTextVar = 1004;
+
+// Fastest round of each shape (ns per iteration), for the summary; 0 = not run.
 struct Figures {
-  double vmRound = 0, vmInstr = 0, luaRound = 0, cppRound = 0;
+  double vm[kShapeCount] = {}, lua[kShapeCount] = {};
+  double vmInstr = 0, cppRound = 0;
   double instrPerRound = 0;
 } g_Fig;
 
@@ -56,87 +72,181 @@ void ReportPerRound(benchmark::State& state, int64_t rounds) {
       benchmark::Counter(double(rounds), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// ---- The loop: VM, Lua 5.4, C++ through indirect calls -----------------------
+// ---- The shapes: VM and Lua 5.4 ----------------------------------------------
 
-// The system task runs LOOP(kLoopRounds) { v = v + 1 } in one frame.
-void BM_VmLoop(benchmark::State& state) {
+// The system task runs the shape chosen by variable 1001 in one frame:
+//   0  LOOP(n) { v = v + 1 }
+//   1  LOOP(n) { CALL f(1) }            f: v += passed value 1; RETURN
+//   2  LOOP(n) { sum += arr[counter] }
+//   3  LOOP(n) { s = s + "x" }          (the append operator: a text
+//                                        expression stops at 4095 bytes)
+bool LoadShapeGame() {
+  static int loaded = -1;
+  if (loaded >= 0) return loaded == 1;
   fx::Game g;
-  g.IntVar(kLoopVar);
+  g.IntVar(48).IntVar(53, {17});
+  g.IntVar(kLoopVar).IntVar(kShapeVar).IntVar(kSumVar);
+  g.IntVar(kArrayVar, {uint32_t(kShapeRounds[kShapeArray] + 1)});
+  g.TextVar(kTextVar);
   fx::Scene& s = g.Scene(0);
+  auto is = [](int shape) { return fx::Bin(fx::Var(kShapeVar), fx::Int(shape), '='); };
   s.Label("SYSTEM_START");
-  s.Loop(fx::Int(kLoopRounds));
+  s.If(is(kShapeLoop));
+  s.Loop(fx::Int(kShapeRounds[kShapeLoop]));
   s.Let(fx::Var(kLoopVar), fx::Asm("H$1000 L1 +"));
   s.EndLoop();
+  s.ElseIf(is(kShapeCall));
+  s.Loop(fx::Int(kShapeRounds[kShapeCall]));
+  s.Call("f", {fx::Int(1)});
+  s.EndLoop();
+  s.ElseIf(is(kShapeArray));
+  s.Loop(fx::Int(kShapeRounds[kShapeArray]));
+  s.Let(fx::Var(kSumVar), fx::Elem(kArrayVar, {fx::Var(48)}), fx::kOpAdd);
+  s.EndLoop();
+  s.Else();
+  s.Loop(fx::Int(kShapeRounds[kShapeAppend]));
+  s.Let(fx::Var(kTextVar), fx::Text("x"), fx::kOpAdd);
+  s.EndLoop();
+  s.EndIf();
   s.Label("idle");
   s.Raw(102, {{0, fx::kTypeInt, 0, fx::Int(1), {}, {}}});
   s.Jump("idle");
+  s.Label("f");
+  s.Let(fx::Var(kLoopVar), fx::Elem(53, {fx::Int(1)}), fx::kOpAdd);
+  s.Return();
   Pack_InitNameTable();
-  if (!fx::UseStore(g.Build()) || Obj_CreateSystemRoots() != 0 || Script_LoadConfig() != 0 ||
-      Script_LoadAll() != 0) {
+  loaded = fx::UseStore(g.Build()) && Obj_CreateSystemRoots() == 0 && Script_LoadConfig() == 0 &&
+           Script_LoadAll() == 0;
+  for (int64_t k = 0; loaded && k <= kShapeRounds[kShapeArray]; ++k) Var_SetIntElement(kArrayVar, k, 1);
+  return loaded == 1;
+}
+
+// Readies the system task to run `shape` from its start.
+void RestartShape(int shape) {
+  TaskRec* task = static_cast<TaskRec*>(Task_SystemNode()->record);
+  Var_SetIntElement(kShapeVar, 0, shape);
+  Var_SetIntElement(kLoopVar, 0, 0);
+  Var_SetIntElement(kSumVar, 0, 0);
+  Var_SetStringElement(kTextVar, 0, "");
+  task->pc = 0;
+  task->ifDepth = task->loopDepth = 0;
+  task->callDepth = 0;
+  task->frameWait = 0;
+}
+
+// What the shape leaves behind when it ran to its end.
+bool ShapeDone(int shape) {
+  const int64_t n = kShapeRounds[shape];
+  switch (shape) {
+    case kShapeLoop:
+    case kShapeCall: return Var_GetIntElement(kLoopVar, 0) == n;
+    case kShapeArray: return Var_GetIntElement(kSumVar, 0) == n;
+    default: {
+      const char* t = Var_GetStringElement(kTextVar, 0);
+      return t && std::strlen(t) == size_t(n);
+    }
+  }
+}
+
+void BM_VmShape(benchmark::State& state) {
+  const int shape = int(state.range(0));
+  if (!LoadShapeGame()) {
     state.SkipWithError("fixture game did not load");
     return;
   }
-  TaskRec* task = static_cast<TaskRec*>(Task_SystemNode()->record);
-  auto restart = [task] {
-    Var_SetIntElement(kLoopVar, 0, 0);
-    task->pc = 0;
-    task->ifDepth = task->loopDepth = 0;
-    task->frameWait = 0;
-  };
-  // One untimed run counts the instructions (debug mode counts commands).
-  restart();
-  g_DebugMode = 1;
-  uint64_t before = g_DebugCmdCount;
-  Vm_RunFramePasses();
-  g_DebugMode = 0;
-  const double instrs = double(g_DebugCmdCount - before);
+  const double rounds = double(kShapeRounds[shape]);
+  double instrs = 0;
+  if (shape == kShapeLoop) {
+    // One untimed run counts the instructions (debug mode counts commands).
+    RestartShape(shape);
+    g_DebugMode = 1;
+    uint64_t before = g_DebugCmdCount;
+    Vm_RunFramePasses();
+    g_DebugMode = 0;
+    instrs = double(g_DebugCmdCount - before);
+  }
   for (auto _ : state) {
-    restart();
+    RestartShape(shape);
     auto t0 = Clock::now();
     Vm_RunFramePasses();
-    KeepFastest(&g_Fig.vmRound, Seconds(t0, Clock::now()) * 1e9 / double(kLoopRounds));
+    double t = Seconds(t0, Clock::now());
+    state.SetIterationTime(t);
+    KeepFastest(&g_Fig.vm[shape], t * 1e9 / rounds);
   }
-  if (Var_GetIntElement(kLoopVar, 0) != kLoopRounds) state.SkipWithError("loop did not run to its end");
-  g_Fig.instrPerRound = instrs / double(kLoopRounds);
-  g_Fig.vmInstr = g_Fig.vmRound / g_Fig.instrPerRound;
-  ReportPerRound(state, int64_t(state.iterations()) * kLoopRounds);
-  state.counters["ns/instr"] = benchmark::Counter(double(state.iterations()) * instrs,
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["instr/round"] = g_Fig.instrPerRound;
+  if (!ShapeDone(shape) || g_QuitRequested) state.SkipWithError("the shape did not run to its end");
+  ReportPerRound(state, int64_t(state.iterations()) * kShapeRounds[shape]);
+  if (shape == kShapeLoop) {
+    g_Fig.instrPerRound = instrs / rounds;
+    g_Fig.vmInstr = g_Fig.vm[shape] / g_Fig.instrPerRound;
+    state.counters["ns/instr"] = benchmark::Counter(double(state.iterations()) * instrs,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["instr/round"] = g_Fig.instrPerRound;
+  }
 }
-BENCHMARK(BM_VmLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_VmShape)
+    ->ArgName("shape")
+    ->DenseRange(0, kShapeCount - 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
-// Seconds one lua5.4 process takes for a chunk; negative when it failed.
+// Runs a Lua chunk that prints its own ns per round (timed with os.clock
+// around the loop only); negative when lua5.4 failed.
 double RunLua(const std::string& chunk) {
-  std::string cmd = "lua5.4 -e '" + chunk + "' > /dev/null 2>&1";
-  auto t0 = Clock::now();
-  int rc = std::system(cmd.c_str());
-  return rc == 0 ? Seconds(t0, Clock::now()) : -1.0;
+  std::string cmd = "lua5.4 -e '" + chunk + "' 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  double ns = -1;
+  if (std::fscanf(p, "%lf", &ns) != 1) ns = -1;
+  return pclose(p) == 0 ? ns : -1;
 }
 
-// Times a chunk with `rounds` rounds; the same process with an empty loop
-// gives the start-up to take off.
-bool LuaBench(benchmark::State& state, const std::string& chunk, int64_t rounds, double* fastest) {
-  if (RunLua("local x = 0") < 0) {
+// The shape's Lua chunk: `setup`, then `body` timed n times, then the
+// figure printed (the result goes to stderr so that nothing is dropped).
+std::string LuaChunk(const std::string& setup, const std::string& body, const std::string& after,
+                     const std::string& result, int64_t n) {
+  const std::string rounds = std::to_string(n);
+  return setup + " local t0 = os.clock() for i = 1, " + rounds + " do " + body + " end " + after +
+         " local t = os.clock() - t0 print(string.format(\"%.4f\", t * 1e9 / " + rounds +
+         ")) io.stderr:write(tostring(" + result + "))";
+}
+
+std::string LuaShape(int shape) {
+  const int64_t n = kShapeRounds[shape];
+  switch (shape) {
+    case kShapeLoop: return LuaChunk("local v = 0", "v = v + 1", "", "v", n);
+    case kShapeCall: return LuaChunk("local v = 0 local function f(a) v = v + a end", "f(1)", "", "v", n);
+    case kShapeArray:
+      return LuaChunk("local arr = {} for i = 1, " + std::to_string(n) + " do arr[i] = 1 end local sum = 0",
+                      "sum = sum + arr[i]", "", "sum", n);
+    default: return LuaChunk("local p = {} local s", "p[i] = \"x\"", "s = table.concat(p)", "#s", n);
+  }
+}
+
+void BM_Lua54(benchmark::State& state) {
+  const int shape = int(state.range(0));
+  const std::string chunk = LuaShape(shape);
+  if (RunLua("print(0)") < 0) {
     state.SkipWithError("lua5.4 is not installed");
-    return false;
+    return;
   }
   for (auto _ : state) {
-    double startup = RunLua("local x = 0");
-    double t = RunLua(chunk);
-    double net = t > startup ? t - startup : t;
-    state.SetIterationTime(net);
-    if (fastest) KeepFastest(fastest, net * 1e9 / double(rounds));
+    double ns = RunLua(chunk);
+    if (ns < 0) {
+      state.SkipWithError("lua5.4 failed");
+      return;
+    }
+    state.SetIterationTime(ns * double(kShapeRounds[shape]) * 1e-9);
+    KeepFastest(&g_Fig.lua[shape], ns);
   }
-  ReportPerRound(state, int64_t(state.iterations()) * rounds);
-  return true;
+  ReportPerRound(state, int64_t(state.iterations()) * kShapeRounds[shape]);
 }
-
-void BM_Lua54Loop(benchmark::State& state) {
-  LuaBench(state, "local v = 0 for i = 1, " + std::to_string(kLoopRounds) + " do v = v + 1 end print(v)",
-           kLoopRounds, &g_Fig.luaRound);
-}
-BENCHMARK(BM_Lua54Loop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Lua54)
+    ->ArgName("shape")
+    ->DenseRange(0, kShapeCount - 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 // Two indirect calls a round, as the runner's two handlers.
 int64_t g_V = 0, g_Counter = 0, g_Rounds = 0;
@@ -368,24 +478,36 @@ void BM_CppArithIndirect(benchmark::State& state) {
 BENCHMARK(BM_CppArithIndirect);
 
 void BM_LuaArith(benchmark::State& state) {
-  LuaBench(state,
-           "local a, b, c, s = 123, 45, 6, 0 for i = 1, " + std::to_string(kLuaExprRounds) +
-               " do s = s + ((a * 3 + b) % 7 - c // 2) end print(s)",
-           kLuaExprRounds, nullptr);
+  const std::string chunk =
+      LuaChunk("local a, b, c, s = 123, 45, 6, 0", "s = s + ((a * 3 + b) % 7 - c // 2)", "", "s", kLuaExprRounds);
+  for (auto _ : state) {
+    double ns = RunLua(chunk);
+    if (ns < 0) {
+      state.SkipWithError("lua5.4 failed");
+      return;
+    }
+    state.SetIterationTime(ns * double(kLuaExprRounds) * 1e-9);
+  }
+  ReportPerRound(state, int64_t(state.iterations()) * kLuaExprRounds);
 }
 BENCHMARK(BM_LuaArith)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void PrintSummary() {
-  if (!g_Fig.vmRound && !g_Fig.luaRound && !g_Fig.cppRound) return;
-  std::printf("\nLoop of %lld rounds of v = v + 1 (fastest round of each):\n", static_cast<long long>(kLoopRounds));
-  if (g_Fig.vmRound)
-    std::printf("  VM                 %6.2f ns/iteration  %6.2f ns/instruction  (%.2f instructions/iteration)\n",
-                g_Fig.vmRound, g_Fig.vmInstr, g_Fig.instrPerRound);
-  if (g_Fig.luaRound) std::printf("  Lua 5.4            %6.2f ns/iteration\n", g_Fig.luaRound);
-  if (g_Fig.cppRound) std::printf("  C++ indirect calls %6.2f ns/iteration  (2 calls/iteration)\n", g_Fig.cppRound);
-  if (g_Fig.vmRound && g_Fig.luaRound)
-    std::printf("  VM / Lua 5.4       %6.2f  (target <= 3: %s)\n", g_Fig.vmRound / g_Fig.luaRound,
-                g_Fig.vmRound <= 3 * g_Fig.luaRound ? "met" : "NOT met");
+  const double vmLoop = g_Fig.vm[kShapeLoop], luaLoop = g_Fig.lua[kShapeLoop];
+  if (vmLoop || luaLoop || g_Fig.cppRound) {
+    std::printf("\nLoop of %lld rounds of v = v + 1 (fastest round of each):\n", static_cast<long long>(kLoopRounds));
+    if (vmLoop)
+      std::printf("  VM                 %6.2f ns/iteration  %6.2f ns/instruction  (%.2f instructions/iteration)\n",
+                  vmLoop, g_Fig.vmInstr, g_Fig.instrPerRound);
+    if (luaLoop) std::printf("  Lua 5.4            %6.2f ns/iteration\n", luaLoop);
+    if (g_Fig.cppRound) std::printf("  C++ indirect calls %6.2f ns/iteration  (2 calls/iteration)\n", g_Fig.cppRound);
+  }
+  std::printf("\n");
+  for (int k = 0; k < kShapeCount; ++k) {
+    if (!g_Fig.vm[k] || !g_Fig.lua[k]) continue;
+    std::printf("%s / Lua 5.4 %.2f  (%.2f ns against %.2f ns a round)\n", kShapeName[k], g_Fig.vm[k] / g_Fig.lua[k],
+                g_Fig.vm[k], g_Fig.lua[k]);
+  }
 }
 
 }  // namespace

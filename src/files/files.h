@@ -90,7 +90,8 @@ int File_Resolve(FileRef& ref, char* out, const char* name, int kind);
 // setType a loose file's type comes from its name.
 int File_Lookup(FileRef& ref, const char* name, bool setType);
 // The single finders; each gives its source kind on a hit (and records the
-// place), else 0. File_FindInIndex gives -2 when a pack could not be opened.
+// place), else 0. File_FindInIndex answers from the index alone (it opens
+// no pack: a pack gone since start-up is reported by the load).
 int File_FindInMemCache(FileRef& ref, const char* name);
 int File_FindInStore(FileRef& ref, const char* name);
 int File_FindInIndex(FileRef& ref, const char* name);
@@ -197,11 +198,17 @@ struct PackList {
 extern PackList g_PackList;
 
 // One row per directory entry of every registered pack, sorted by hash.
+// Each row keeps its decoded, lower-cased name (in `names`, at nameAt, of
+// nameLen bytes) and its type byte, so that a lookup never opens a pack.
 struct PackIndex {
   uint32_t count = 0;
   std::vector<uint32_t> hash;
   std::vector<uint32_t> pack;
   std::vector<uint32_t> pos;  // the entry's coded length byte, pack-relative
+  std::vector<uint32_t> nameAt;
+  std::vector<uint8_t> nameLen;
+  std::vector<uint8_t> type;
+  std::string names;
 };
 extern PackIndex g_PackIndex;
 

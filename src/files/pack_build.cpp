@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "files/files.h"
@@ -13,38 +13,6 @@
 #include "base/base.h"
 
 namespace {
-// Rows still active per name hash, with the decoded names of this build
-// (dropped once the index is built: the index keeps no names).
-struct DupTable {
-  std::unordered_map<uint32_t, std::vector<uint32_t>> active;
-  std::vector<std::string> names;
-};
-
-// Enters one directory entry as row `row`; -1 after a report.
-int AddRow(uint32_t packNo, uint32_t row, uint32_t hash, uint32_t pos, std::string name,
-           DupTable& dups) {
-  g_PackIndex.hash[row] = hash;
-  g_PackIndex.pack[row] = packNo;
-  g_PackIndex.pos[row] = pos;
-  if (name == "qvbin\\qvcfg.qbn") g_DataPackaged = 1;
-  std::vector<uint32_t>& same = dups.active[hash];
-  for (size_t k = 0; k < same.size(); ++k) {
-    uint32_t e = same[k];
-    if (dups.names[e] != name) continue;
-    if (!Pack_UpdateNumber(g_PackList.names[packNo])) {
-      Err_ShowF(104150, 0, name.c_str());
-      return -1;
-    }
-    // The later entry wins; the earlier row can no longer match its hash.
-    g_PackIndex.hash[e] = g_PackIndex.hash[e] != 0 ? 0 : 1;
-    same.erase(same.begin() + std::ptrdiff_t(k));
-    break;
-  }
-  same.push_back(row);
-  dups.names[row] = std::move(name);
-  return 0;
-}
-
 // Reads the file count and the whole directory of an open pack, checked
 // against the pack's size and the rows left in the index.
 bool ReadDirectory(PackFile& pf, uint32_t rowsLeft, uint32_t* count, std::vector<uint8_t>* dir) {
@@ -58,11 +26,11 @@ bool ReadDirectory(PackFile& pf, uint32_t rowsLeft, uint32_t* count, std::vector
   return File_SeekInSource(pf, kPackHeaderSize) && Pack_Read(pf, dir->data(), dirSize);
 }
 
-// Decodes the entry at `o` of a directory: its length in *size and its
-// lower-cased name; false when it runs past the directory or its data run
-// past the pack.
-bool DecodeEntry(const std::vector<uint8_t>& dir, uint32_t o, uint64_t packSize, uint32_t* size,
-                 std::string* name) {
+// Decodes the entry at `o` of a directory into a new row of the index (its
+// lower-cased name appended to the index's names) and its length in *size;
+// false when it runs past the directory or its data run past the pack.
+bool DecodeEntry(const std::vector<uint8_t>& dir, uint32_t o, uint64_t packSize, uint32_t packNo,
+                 uint32_t* size) {
   uint32_t dirSize = uint32_t(dir.size());
   if (dirSize - o < kPackDirEntryFixed) return false;
   const uint8_t* p = dir.data() + o;
@@ -71,40 +39,97 @@ bool DecodeEntry(const std::vector<uint8_t>& dir, uint32_t o, uint64_t packSize,
   uint32_t stored = Pack_GetU32(p + 11 + len);
   uint64_t offset = Pack_GetU64(p + 15 + len);
   if (offset > packSize || stored > packSize - offset) return false;
-  name->assign(len, '\0');
-  for (uint32_t k = 0; k < len; ++k) (*name)[k] = char(~p[5 + k]);
-  Str_ToLowerSjisN(name->data(), name->size());
+  PackIndex& ix = g_PackIndex;
+  size_t at = ix.names.size();
+  ix.names.resize(at + len);
+  char* name = ix.names.data() + at;
+  for (uint32_t k = 0; k < len; ++k) name[k] = char(~p[5 + k]);
+  Str_ToLowerSjisN(name, len);
+  if (std::string_view(name, len) == "qvbin\\qvcfg.qbn") g_DataPackaged = 1;
+  ix.hash.push_back(Pack_GetU32(p));
+  ix.pack.push_back(packNo);
+  ix.pos.push_back(kPackHeaderSize + o + 4);
+  ix.nameAt.push_back(uint32_t(at));
+  ix.nameLen.push_back(uint8_t(len));
+  ix.type.push_back(p[5 + len]);
   *size = kPackDirEntryFixed + len;
   return true;
 }
 
-// Enters the directory of pack `packNo` as rows from `*row` on.
-int IndexPack(uint32_t packNo, uint32_t* row, DupTable& dups) {
-  const char* packName = g_PackList.names[packNo].c_str();
+std::string_view RowName(uint32_t row) {
+  const PackIndex& ix = g_PackIndex;
+  return std::string_view(ix.names.data() + ix.nameAt[row], ix.nameLen[row]);
+}
+
+// Enters the directory of pack `packNo` as rows after those there are. A
+// failure is reported by the caller (after the duplicates of the rows read
+// so far, which come first): 0, 901040 or 104010.
+int32_t IndexPack(uint32_t packNo, uint32_t rowsLeft) {
   PackFile pf;
-  if (Pack_Open(pf, packNo) != 0) {
-    Err_ShowF(901040, 1, packName);
-    return -1;
-  }
+  if (Pack_Open(pf, packNo) != 0) return 901040;
   uint32_t count = 0;
   std::vector<uint8_t> dir;
-  bool ok = ReadDirectory(pf, g_PackIndex.count - *row, &count, &dir);
+  if (!ReadDirectory(pf, rowsLeft, &count, &dir)) return 104010;
   uint32_t o = 0;  // offset of the entry within the directory
-  for (uint32_t i = 0; ok && i < count; ++i) {
+  for (uint32_t i = 0; i < count; ++i) {
     uint32_t size = 0;
-    std::string name;
-    ok = DecodeEntry(dir, o, pf.size, &size, &name);
-    if (ok && AddRow(packNo, (*row)++, Pack_GetU32(dir.data() + o), kPackHeaderSize + o + 4,
-                     std::move(name), dups)) {
-      return -1;
-    }
+    if (!DecodeEntry(dir, o, pf.size, packNo, &size)) return 104010;
     o += size;
   }
-  if (!ok) {
-    Err_ShowF(104010, 1, packName);
+  return 0;
+}
+
+// Row numbers ordered by hash, rows of one hash in the order they were read.
+std::vector<uint64_t> SortedKeys() {
+  const std::vector<uint32_t>& h = g_PackIndex.hash;
+  std::vector<uint64_t> keys(h.size());
+  for (size_t r = 0; r < h.size(); ++r) keys[r] = uint64_t(h[r]) << 32 | r;
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+// The duplicate rule over the rows in read order: a name entered again
+// replaces the earlier row when it comes from an update pack, else the
+// first such row is reported (104150). Names only repeat within a run of
+// equal hashes, so each run is settled on its own, in row order. The rows
+// replaced can no longer match their hash. 0, or -1 after the report.
+int SettleDuplicates(const std::vector<uint64_t>& keys, bool* anyDead) {
+  PackIndex& ix = g_PackIndex;
+  std::vector<uint32_t> dead;
+  uint32_t firstBad = UINT32_MAX;
+  for (size_t a = 0, b; a < keys.size(); a = b) {
+    for (b = a + 1; b < keys.size() && keys[b] >> 32 == keys[a] >> 32;) ++b;
+    if (b - a < 2) continue;
+    std::vector<uint32_t> live{uint32_t(keys[a])};
+    for (size_t j = a + 1; j < b; ++j) {
+      uint32_t row = uint32_t(keys[j]);
+      auto same = std::find_if(live.begin(), live.end(), [&](uint32_t e) { return RowName(e) == RowName(row); });
+      if (same != live.end()) {
+        if (!Pack_UpdateNumber(g_PackList.names[ix.pack[row]])) {
+          firstBad = std::min(firstBad, row);
+          break;
+        }
+        dead.push_back(*same);
+        live.erase(same);
+      }
+      live.push_back(row);
+    }
+  }
+  if (firstBad != UINT32_MAX) {
+    Err_ShowF(104150, 0, std::string(RowName(firstBad)).c_str());
     return -1;
   }
+  for (uint32_t e : dead) ix.hash[e] = ix.hash[e] != 0 ? 0 : 1;
+  *anyDead = !dead.empty();
   return 0;
+}
+
+// Puts every row of the index in the order of `keys`.
+template <typename T>
+void Permute(std::vector<T>& v, const std::vector<uint64_t>& keys) {
+  std::vector<T> out(v.size());
+  for (size_t k = 0; k < keys.size(); ++k) out[k] = v[uint32_t(keys[k])];
+  v.swap(out);
 }
 }  // namespace
 
@@ -120,62 +145,60 @@ int Pack_BuildIndex() {
   for (const UpdateSlot& s : g_PackUpdateSlots) {
     if (!s.name.empty() && Pack_Register(s.name.c_str(), s.hostPath.c_str()) != 0) return -1;
   }
-  g_PackIndex.count = g_PackEntryTotal;
-  g_PackIndex.hash.assign(g_PackEntryTotal, 0);
-  g_PackIndex.pack.assign(g_PackEntryTotal, 0);
-  g_PackIndex.pos.assign(g_PackEntryTotal, 0);
-  DupTable dups;
-  dups.names.resize(g_PackEntryTotal);
-  uint32_t row = 0;
-  for (uint32_t p = 0; p < g_PackList.count; ++p) {
-    if (IndexPack(p, &row, dups) != 0) return -1;
+  PackIndex& ix = g_PackIndex;
+  ix.hash.reserve(g_PackEntryTotal);
+  ix.pack.reserve(g_PackEntryTotal);
+  ix.pos.reserve(g_PackEntryTotal);
+  ix.nameAt.reserve(g_PackEntryTotal);
+  ix.nameLen.reserve(g_PackEntryTotal);
+  ix.type.reserve(g_PackEntryTotal);
+  ix.names.reserve(size_t(g_PackEntryTotal) * 24);
+  int32_t failed = 0;
+  uint32_t p = 0;
+  for (; p < g_PackList.count && !failed; ++p) failed = IndexPack(p, g_PackEntryTotal - uint32_t(ix.hash.size()));
+  // The rows read before a failure are settled first: a duplicate among
+  // them is what the walk meets first.
+  std::vector<uint64_t> keys = SortedKeys();
+  bool anyDead = false;
+  if (SettleDuplicates(keys, &anyDead) != 0) return -1;
+  if (failed) {
+    Err_ShowF(failed, 1, g_PackList.names[p - 1].c_str());
+    return -1;
   }
+  if (anyDead) keys = SortedKeys();
   // A pack that shrank its count since registration leaves no empty rows.
-  g_PackIndex.count = row;
-  g_PackIndex.hash.resize(row);
-  g_PackIndex.pack.resize(row);
-  g_PackIndex.pos.resize(row);
-  if (row > 1) Pack_SortIndex(0, int64_t(row) - 1);
+  ix.count = uint32_t(ix.hash.size());
+  Permute(ix.hash, keys);
+  Permute(ix.pack, keys);
+  Permute(ix.pos, keys);
+  Permute(ix.nameAt, keys);
+  Permute(ix.nameLen, keys);
+  Permute(ix.type, keys);
   return 0;
 }
-
-namespace {
-// Whether the entry at `pos` of an open pack is `name`; on a match the pack
-// stands at the byte after the entry's type byte and `*type` is set.
-bool EntryIs(PackFile& pf, uint32_t pos, const char* name, size_t nameLen, uint8_t* type) {
-  uint8_t coded = 0;
-  if (!File_SeekInSource(pf, pos) || !File_ReadByte(pf, &coded)) return false;
-  uint32_t len = g_PackLenTable[255 - coded];
-  if (len != nameLen) return false;
-  char stored[256];
-  if (!Pack_Read(pf, stored, len)) return false;
-  for (uint32_t k = 0; k < len; ++k) stored[k] = char(~stored[k]);
-  Str_ToLowerSjisN(stored, len);
-  return std::memcmp(stored, name, len) == 0 && File_ReadByte(pf, type);
-}
-}  // namespace
 
 int File_FindInIndex(FileRef& ref, const char* name) {
   size_t nameLen = std::strlen(name);
   if (nameLen > 255) return 0;  // no stored name is that long
+  const PackIndex& ix = g_PackIndex;
   uint32_t h = Hash_Murmur2(name, nameLen);
-  const std::vector<uint32_t>& hs = g_PackIndex.hash;
-  // The rows are sorted by hash: only the run of equal hashes is visited.
+  const std::vector<uint32_t>& hs = ix.hash;
+  // The rows are sorted by hash: only the run of equal hashes is visited,
+  // and each row's name is compared where the index keeps it.
   auto it = std::lower_bound(hs.begin(), hs.end(), h);
   for (; it != hs.end() && *it == h; ++it) {
     uint32_t row = uint32_t(it - hs.begin());
-    uint32_t packNo = g_PackIndex.pack[row];
-    ref.packNo = packNo;
-    PackFile pf;
-    if (Pack_Open(pf, packNo) != 0) return -2;
-    uint8_t type = 0;
-    if (EntryIs(pf, g_PackIndex.pos[row], name, nameLen, &type)) {
-      ref.type = type;
-      ref.entryPos = File_TellInSource(pf);
-      ref.indexRow = row;
-      ref.source = kFileSrcPack;
-      return kFileSrcPack;
+    if (row >= ix.nameLen.size() || ix.nameLen[row] != nameLen ||
+        std::memcmp(ix.names.data() + ix.nameAt[row], name, nameLen) != 0) {
+      continue;
     }
+    ref.packNo = ix.pack[row];
+    ref.type = ix.type[row];
+    // Past the coded length byte, the name and the type byte.
+    ref.entryPos = uint64_t(ix.pos[row]) + 2 + nameLen;
+    ref.indexRow = row;
+    ref.source = kFileSrcPack;
+    return kFileSrcPack;
   }
   return 0;
 }

@@ -146,9 +146,16 @@ int Pack_FindArchives(uint32_t maxDepth, const char* start) {
 }
 
 void Pack_SwapRows(uint32_t a, uint32_t b) {
-  std::swap(g_PackIndex.hash[a], g_PackIndex.hash[b]);
-  std::swap(g_PackIndex.pack[a], g_PackIndex.pack[b]);
-  std::swap(g_PackIndex.pos[a], g_PackIndex.pos[b]);
+  PackIndex& ix = g_PackIndex;
+  std::swap(ix.hash[a], ix.hash[b]);
+  std::swap(ix.pack[a], ix.pack[b]);
+  std::swap(ix.pos[a], ix.pos[b]);
+  // Rows entered without names (a hand-made index) have none to move.
+  if (ix.nameAt.size() > std::max(a, b)) {
+    std::swap(ix.nameAt[a], ix.nameAt[b]);
+    std::swap(ix.nameLen[a], ix.nameLen[b]);
+    std::swap(ix.type[a], ix.type[b]);
+  }
 }
 
 void Pack_SortIndex(int64_t first, int64_t last) {

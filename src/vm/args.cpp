@@ -111,11 +111,21 @@ char* SlotText(int s) {
 }
 }  // namespace
 
+namespace {
+// Clears the ids the last fetch marked given: only slots 1..g_ArgCount were
+// written since the table was last all zero.
+void ClearGiven() {
+  for (int s = 1; s <= g_ArgCount; ++s) g_ArgGiven[g_ArgSlot[s].id] = 0;
+}
+}  // namespace
+
 int Cmd_FetchArgsFrom(int cmd, const ArgDesc* desc, uint8_t argc, const uint8_t* expr, bool textAsType3) {
-  std::memset(g_ArgGiven, 0, sizeof g_ArgGiven);
+  ClearGiven();
   g_ArgCount = argc;
   if (cmd < 0 || cmd >= kCmdCount) cmd = 0;
   const uint32_t dataMask = Scene_DataDescMask(uint8_t(cmd));
+  const uint8_t* kinds = g_CmdTable.argKinds[cmd];
+  const uint8_t* checks = g_CmdTable.argChecks[cmd];
   for (int s = 1; s <= argc; ++s) {
     const ArgDesc& d = desc[s - 1];
     ArgSlot& slot = g_ArgSlot[s];
@@ -125,7 +135,10 @@ int Cmd_FetchArgsFrom(int cmd, const ArgDesc* desc, uint8_t argc, const uint8_t*
     slot = ArgSlot{d.id, d.type, d.op, d.length, d.offset, data ? nullptr : expr + d.offset, 0, 0, 0, 0};
     g_ArgGiven[d.id] = uint8_t(s);
     g_ArgInt[s] = 0;
-    uint8_t kind = data ? 2 : g_CmdTable.argKinds[cmd][d.id];
+    // A call's label found at load keeps its index in the type and operator
+    // bytes: the call goes by that index, so its text is not made again.
+    if (cmd == 44 && d.id == 0 && (d.type | d.op)) continue;
+    uint8_t kind = data ? 2 : kinds[d.id];
     uint8_t type = d.type;
     if (kind == 0) {
       if (type < 1 || type > 4) type = 1;
@@ -143,7 +156,7 @@ int Cmd_FetchArgsFrom(int cmd, const ArgDesc* desc, uint8_t argc, const uint8_t*
       slot.varWhole = g_Expr.lastWhole;
       slot.varNamed = g_Expr.lastNamed;
     }
-    uint8_t check = g_CmdTable.argChecks[cmd][d.id];
+    uint8_t check = checks[d.id];
     if (check) {
       if (Cmd_CheckArg(cmd, d.id, check, g_ArgInt[s]) != 0) return -1;
       g_ArgInt[s] = CheckedValue(check, g_ArgInt[s]);
@@ -155,7 +168,7 @@ int Cmd_FetchArgsFrom(int cmd, const ArgDesc* desc, uint8_t argc, const uint8_t*
 int Cmd_FetchArgs(int cmd) {
   const TaskRec* t = g_CurTask.task;
   if (!t || !t->hasScene || g_CurTask.instr >= t->code.count) {
-    std::memset(g_ArgGiven, 0, sizeof g_ArgGiven);
+    ClearGiven();
     g_ArgCount = 0;
     return 0;
   }

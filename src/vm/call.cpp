@@ -19,13 +19,12 @@ struct ValueCounts {
 };
 
 // The three counts packed in the instruction's u16 field, each at most 16.
-ValueCounts UnpackCounts(uint16_t x) {
-  int lo = x & 0xFF;
-  ValueCounts c{lo >> 3, (lo & 7) * 4 + (x >> 14), (x >> 9) & 31};
-  c.ints = std::min(c.ints, kCallValueCount);
-  c.dbls = std::min(c.dbls, kCallValueCount);
-  c.strs = std::min(c.strs, kCallValueCount);
-  return c;
+// Inlined: returned through memory, the three ints were written apart and
+// read back as one, which the processor cannot forward (a stall per call).
+[[gnu::always_inline]] inline ValueCounts UnpackCounts(uint16_t x) {
+  const int lo = x & 0xFF;
+  return ValueCounts{std::min(lo >> 3, kCallValueCount), std::min((lo & 7) * 4 + (x >> 14), kCallValueCount),
+                     std::min((x >> 9) & 31, kCallValueCount)};
 }
 
 // Fills one frame's values of one direction from the fetched arguments.
@@ -103,7 +102,12 @@ int32_t Cmd_Call() {
     Err_ScriptF(108180, 1, "");
     return -1;
   }
-  if (!Flow_EnsureCallFrame(t, d + 1) || !Flow_EnsureCallFrame(t, d + 2)) return -1;
+  // Frames stay once made (d + 2 < kTaskFrameSlots by the depth limit).
+  static_assert(kVmMaxOpenDepth + 1 < kTaskFrameSlots);
+  if ((!t->callFrames[d + 1] || !t->callFrames[d + 2]) &&
+      (!Flow_EnsureCallFrame(t, d + 1) || !Flow_EnsureCallFrame(t, d + 2))) {
+    return -1;
+  }
   CallFrame* pass = t->callFrames[d + 2];
   FillValues(pass, kGroupPassInt, UnpackCounts(t->code.extra[i]), kCallFirstId, t->code.argc[i] > 1,
              pass->passInt, pass->passDbl, pass->passStr);

@@ -353,11 +353,16 @@ constexpr uint32_t kShortMaxLen = 2 * (3 + 8) + 3;
 // the evaluator's state as the loop would: the result in entry 0 and the
 // last variable named. Not in load mode or reference-only runs, whose
 // variable tokens mean something else.
-bool RunShort(const uint8_t* p, uint32_t len, int64_t* out) {
+[[gnu::always_inline]] inline bool RunShort(const uint8_t* p, uint32_t len, int64_t* out) {
   ExprState& e = g_Expr;
   if (len > kShortMaxLen || e.refOnly || e.quiet) return false;
   ShortIntExpr s;
-  if (!Expr_DecodeShortInt(p, len, &s) || !RunShortInt(s, out)) return false;
+  if (len == 11 && p[0] == 'L' && p[1] == 8 && p[2] == 0) {
+    // One 8-byte literal, the commonest argument: no decode needed.
+    *out = Load<int64_t>(p + 3);
+  } else if (!Expr_DecodeShortInt(p, len, &s) || !RunShortInt(s, out)) {
+    return false;
+  }
   e.mode = 1;
   e.sp = 1;
   e.depth = 0;

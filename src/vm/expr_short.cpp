@@ -72,3 +72,27 @@ bool Expr_DecodeShortInt(const uint8_t* p, uint32_t len, ShortIntExpr* out) {
 }
 
 bool Expr_RunShortInt(const ShortIntExpr& e, int64_t* out) { return RunShortInt(e, out); }
+
+bool Expr_DecodeElementRead(const uint8_t* p, uint32_t len, ElementRead* out) {
+  const uint8_t* end = p + len;
+  Token open, index, close;
+  if (!p || !NextToken(&p, end, &open) || !NextToken(&p, end, &index) || !NextToken(&p, end, &close) ||
+      p != end) {
+    return false;
+  }
+  if (open.op != 'V' || open.len < 5 || SigilKind(open.payload[0]) || close.op != ')') return false;
+  int32_t array = Load<int32_t>(open.payload + 1);
+  // 50, 51, 52 and 70 take a reference as their index: never planned.
+  if (array <= 0 || array == 50 || array == 51 || array == 52 || array == 70) return false;
+  ElementRead r;
+  r.array = uint32_t(array);
+  uint8_t sigil = 0;
+  if (index.op == 'H' && index.len >= 5 && !SigilKind(index.payload[0]) &&
+      Load<int32_t>(index.payload + 1) == int32_t(kSysVarLoopCounter)) {
+    r.indexVar = kSysVarLoopCounter;
+  } else if (!Operand(index, &r.indexVar, &r.indexLit, &sigil)) {
+    return false;
+  }
+  *out = r;
+  return true;
+}

@@ -105,6 +105,11 @@ int OpVarValue() {
     if (v.type == 1) return PushInt(v.ints[0]);
     if (v.type == 2) return PushDouble(v.dbls[0]);
   }
+  // So is the LOOP counter, when its record declares a number.
+  if (uint32_t(num) == kSysVarLoopCounter && !SigilKind(sigil)) {
+    const Variable* v = Rec(kSysVarLoopCounter);
+    if (v && v->type == 1 && v->count >= 1) return PushInt(SysVar_LoopCounter());
+  }
   return PushValueOrRef(uint32_t(num), 0, sigil);
 }
 

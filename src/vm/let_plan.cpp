@@ -1,6 +1,6 @@
 // Pre-decoded integer assignments: the scene loader turns the common
-// "v = v + 1" shapes of command 54 into a LetPlan, and Cmd_LetPlanned runs
-// it without the token loop. Every check the general path makes on data
+// "v = v + 1" and "v += a[i]" shapes of command 54 into a LetPlan, and
+// Cmd_LetPlanned runs it without the token loop. Every check the general path makes on data
 // that can change while the game runs (a variable's type, its storage) is
 // made here too; whenever one does not hold, the general Cmd_Let runs the
 // instruction instead and reports whatever it finds.
@@ -21,18 +21,84 @@ bool Let_MakePlan(const ArgDesc* desc, const uint8_t* expr, LetPlan* out) {
   LetPlan p;
   p.target = target.varA;
   p.assign = op;
-  if (!Expr_DecodeShortInt(expr + vd.offset, vd.length, &p.value)) return false;
+  if (!Expr_DecodeShortInt(expr + vd.offset, vd.length, &p.value)) {
+    if (!Expr_DecodeElementRead(expr + vd.offset, vd.length, &p.read)) return false;
+    p.isRead = 1;
+  }
+  // Steps: the target read by value plus a literal, or a literal added to it
+  // (VarOp 1 adds with wrapping, as '+' does).
+  const ShortIntExpr& e = p.value;
+  if (!p.isRead && op == 0 && e.binop == '+' && e.varA == p.target && !e.varB) {
+    p.isStep = 1, p.step = e.litB;
+  } else if (!p.isRead && op == 0 && e.binop == '+' && e.varB == p.target && !e.varA) {
+    p.isStep = 1, p.step = e.litA;
+  } else if (!p.isRead && op == 1 && !e.binop && !e.varA) {
+    p.isStep = 1, p.step = e.litA;
+  }
   *out = p;
   return true;
 }
 
+namespace {
+// The target's element 0 when it is a declared number variable, else null.
+int64_t* TargetInt(uint32_t target) {
+  if (target >= g_VarTable.count) return nullptr;
+  Variable& v = g_VarTable.vars[target];
+  return v.type == 1 && v.count >= 1 ? &v.ints[0] : nullptr;
+}
+
+// The flat element of a one-index read as the element access computes it
+// (missing trailing indices are 0); false when an index is out of range.
+bool FlatIndex(const Variable& v, int64_t index, int64_t* flat) {
+  if (v.dimCount < 1 || uint64_t(index) >= v.dims[0]) return false;
+  int64_t f = index;
+  for (int k = 1; k < v.dimCount; ++k) f *= int64_t(v.dims[k]);
+  *flat = f;
+  return true;
+}
+
+// The value of an element read, as the token loop gives it; false (nothing
+// read yet) when any part would take another path or fail there.
+bool RunElementRead(const ElementRead& r, int64_t* out) {
+  int64_t index = r.indexLit;
+  if (r.indexVar == kSysVarLoopCounter) {
+    // Its record must declare a number, as the token loop reads it by it.
+    const Variable* c = kSysVarLoopCounter < g_VarTable.count ? &g_VarTable.vars[kSysVarLoopCounter] : nullptr;
+    if (!c || c->type != 1 || c->count < 1) return false;
+    index = SysVar_LoopCounter();
+  } else if (r.indexVar && !ShortReadInt(r.indexVar, &index)) {
+    return false;
+  }
+  if (r.array >= g_VarTable.count) return false;
+  const Variable& a = g_VarTable.vars[r.array];
+  int64_t flat;
+  if (a.type != 1 || !FlatIndex(a, index, &flat) || flat >= a.count) return false;
+  if (r.array >= kVarFirstUser) *out = a.ints[flat];
+  else if (!SysVar_GetFlow(int32_t(r.array), flat, out)) *out = SysVar_Get(r.array, flat);  // the call values first
+  return true;
+}
+}  // namespace
+
+namespace {
+// The plans other than steps; kept out of line so that a step runs without
+// saving registers.
+[[gnu::noinline]] int32_t RunValuePlan(const LetPlan& p, int64_t* t) {
+  int64_t x;
+  if (!t || !(p.isRead ? RunElementRead(p.read, &x) : RunShortInt(p.value, &x))) return Cmd_Let();
+  if (p.assign == 0) *t = x;
+  else VarOp_IntTable[p.assign](t, x);
+  return 0;
+}
+}  // namespace
+
 int32_t Cmd_LetPlanned() {
   const LetPlan& p = *g_CurTask.task->code.letPlan[g_CurTask.instr];
-  int64_t x;
-  if (!RunShortInt(p.value, &x) || p.target >= g_VarTable.count) return Cmd_Let();
-  Variable& v = g_VarTable.vars[p.target];
-  if (v.type != 1 || v.count < 1) return Cmd_Let();
-  if (p.assign == 0) v.ints[0] = x;
-  else VarOp_IntTable[p.assign](&v.ints[0], x);
-  return 0;
+  // The target is checked before a read, so that a system variable is
+  // never read twice when the general path takes over.
+  int64_t* t = TargetInt(p.target);
+  if (t && p.isStep) {
+    *t = IntAdd(*t, p.step);  // the target is a number: read as it is
+    return 0;
+  }
+  return RunValuePlan(p, t);
 }

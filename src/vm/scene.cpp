@@ -26,20 +26,6 @@ int Scene_AllocTable(uint32_t count) {
   return 0;
 }
 
-uint32_t Scene_DataDescMask(uint8_t cmd) {
-  switch (cmd) {
-    case 43: return 1u << 1;               // jump: the label (index once resolved)
-    case 45: return 1u << 2 | 1u << 3;     // IF: next branch, block end
-    case 11: return 1u << 2;               // ELSE-IF: next branch
-    case 56: return 1u << 2;               // LOOP: loop end
-    default: return 0;
-  }
-}
-
-const SceneCode* Scene_Code(uint16_t n) {
-  if (n >= g_SceneTable.count || !g_SceneTable.scenes[n] || g_SceneTable.scenes[n]->state != 1) return nullptr;
-  return &g_SceneTable.scenes[n]->code;
-}
 
 namespace {
 
@@ -184,6 +170,9 @@ bool BuildScene(SceneRec& s, uint32_t size) {
 }  // namespace
 
 int Scene_Load(uint16_t n) {
+  // Calls and returns come here every time: a scene already tried answers
+  // from its record before any name is formatted.
+  if (n < g_SceneTable.count && g_SceneTable.scenes[n]) return g_SceneTable.scenes[n]->state == 1 ? 1 : 0;
   char name[32];
   std::snprintf(name, sizeof name, "qvbin\\qvt%05u.qbn", unsigned(n));
   if (n >= g_SceneTable.count) {
@@ -191,7 +180,6 @@ int Scene_Load(uint16_t n) {
     return 0;
   }
   SceneRec*& slot = g_SceneTable.scenes[n];
-  if (slot) return slot->state == 1 ? 1 : 0;
   slot = new (std::nothrow) SceneRec;
   if (!slot) {
     Err_Script(100010, 1);

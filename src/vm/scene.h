@@ -47,15 +47,30 @@ struct ShortIntExpr {
   uint8_t binop = 0;               // expression opcode; 0 = one operand only
 };
 
+// An element read "a[i]" with one index: `array` any variable (a system
+// one answers through its record), the index a literal (indexVar 0), a
+// user variable's element 0 or the LOOP counter (48), each read by value.
+struct ElementRead {
+  uint32_t array = 0;
+  uint32_t indexVar = 0;
+  int64_t indexLit = 0;
+};
+
 // A pre-decoded integer assignment (command 54): "user variable = short
-// integer expression" with the value in integer arithmetic. The loader
-// builds one for every such instruction, so the hot assignment neither walks
-// tokens nor re-reads descriptors; anything the plan cannot do at run time
-// (a variable of another type, an undeclared one) goes the general way.
+// integer expression" or "user variable = one element read", with the
+// value in integer arithmetic. The loader builds one for every such
+// instruction, so the hot assignment neither walks tokens nor re-reads
+// descriptors; anything the plan cannot do at run time (a variable of
+// another type, an undeclared one, an index out of range) goes the general
+// way.
 struct LetPlan {
   uint32_t target = 0;  // user variable, element 0
   uint8_t assign = 0;   // assignment operator (VarOp index)
+  uint8_t isRead = 0;   // the value is `read`, else `value`
+  uint8_t isStep = 0;   // "v = v + k", "v = k + v" or "v += k": v grows by `step`
+  int64_t step = 0;
   ShortIntExpr value;
+  ElementRead read;
 };
 
 // The scene arrays a task runs from; copied from the SceneRec into the task
@@ -102,11 +117,25 @@ int Scene_AllocTable(uint32_t count);
 // loaded (reported with quit 1 the first time; later calls answer 0 again).
 int Scene_Load(uint16_t n);
 // The arrays of a loaded scene, or null when Scene_Load has not succeeded.
-const SceneCode* Scene_Code(uint16_t n);
+// Inline: every call and return asks it first.
+inline const SceneCode* Scene_Code(uint16_t n) {
+  if (n >= g_SceneTable.count) return nullptr;
+  const SceneRec* s = g_SceneTable.scenes[n];
+  return s && s->state == 1 ? &s->code : nullptr;
+}
 // Descriptor positions (1-based, instruction order) whose length field is a
 // pc or a label index instead of an expression length, for a command number:
 // bit p set = descriptor p carries data. The fetcher never evaluates them.
-uint32_t Scene_DataDescMask(uint8_t cmd);
+// Inline: every argument fetch asks it.
+inline uint32_t Scene_DataDescMask(uint8_t cmd) {
+  switch (cmd) {
+    case 43: return 1u << 1;            // jump: the label (index once resolved)
+    case 45: return 1u << 2 | 1u << 3;  // IF: next branch, block end
+    case 11: return 1u << 2;            // ELSE-IF: next branch
+    case 56: return 1u << 2;            // LOOP: loop end
+    default: return 0;
+  }
+}
 
 // A label of qvl.qbn.
 struct LabelRec {

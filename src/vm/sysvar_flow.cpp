@@ -31,9 +31,7 @@ bool SysVar_GetFlow(int32_t number, int64_t index, int64_t* out) {
   const TaskRec* t = g_CurTask.task;
   const CallFrame* f = CurFrame();
   switch (number) {
-    case 48:
-      *out = t && t->loopDepth > 0 && t->loopFrames[t->loopDepth - 1] ? t->loopFrames[t->loopDepth - 1]->counter : 0;
-      return true;
+    case 48: *out = SysVar_LoopCounter(); return true;
     case 53: *out = InGroup(f, kGroupPassInt, index) ? f->passInt[index] : 0; return true;
     case 56:
       *out = GivenFlag(f, kGroupPassInt, index) | GivenFlag(f, kGroupPassDbl, index) |

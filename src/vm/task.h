@@ -136,10 +136,24 @@ void Task_FreeRecord(TaskRec* task);
 void Task_End(ObjNode* node);
 // Loads the scene (Scene_Load) and points the task's code at it. Reports and
 // returns false when the scene cannot be loaded (the task keeps its code).
-bool Task_EnterScene(TaskRec* task, uint16_t scene);
+// Inline for a scene already loaded, which every call and return meets.
+bool Task_LoadAndEnterScene(TaskRec* task, uint16_t scene);
+inline bool Task_EnterScene(TaskRec* task, uint16_t scene) {
+  const SceneCode* code = Scene_Code(scene);
+  if (!code) return Task_LoadAndEnterScene(task, scene);
+  task->code = *code;
+  task->scene = scene;
+  task->hasScene = 1;
+  return true;
+}
 // Moves the task's pc, refusing a target outside its scene (error
 // kErrPcOutOfScene, quit 1).
-bool Task_SetPc(TaskRec* task, uint32_t pc);
+bool Task_PcOutOfScene(uint32_t pc);  // the report; false
+inline bool Task_SetPc(TaskRec* task, uint32_t pc) {
+  if (!task->hasScene || pc >= task->code.count) return Task_PcOutOfScene(pc);
+  task->pc = pc;
+  return true;
+}
 // The call frame of the code now running at the task's call depth.
 inline CallFrame* Task_CurCallFrame(const TaskRec* t) { return t ? t->callFrames[t->callDepth + 1] : nullptr; }
 // The task tree's first nodes: the root record, the empty-named group and
@@ -194,6 +208,14 @@ int32_t Cmd_LoopEnd();       // 59
 // ---- System variables of tasks and calls (48, 53-69) -------------------------
 // Integer read of number 48, 53, 56-60, 63-67; false for every other number.
 bool SysVar_GetFlow(int32_t number, int64_t index, int64_t* out);
+constexpr uint32_t kSysVarLoopCounter = 48;
+// Number 48, the running task's innermost LOOP counter (0 outside a loop),
+// for the evaluator's hot paths.
+inline int64_t SysVar_LoopCounter() {
+  const TaskRec* t = g_CurTask.task;
+  const LoopFrame* f = t && t->loopDepth > 0 ? t->loopFrames[t->loopDepth - 1] : nullptr;
+  return f ? f->counter : 0;
+}
 // Double read of number 54, 61, 68; false for others.
 bool SysVar_GetFlowDouble(int32_t number, int64_t index, double* out);
 // Text read of number 55, 62, 69 into out (cap bytes with the NUL); false

@@ -50,22 +50,15 @@ void Task_FreeTreeRecords(ObjNode* node) {
   if (node == g_SystemTaskNode) g_SystemTaskNode = nullptr;
 }
 
-bool Task_EnterScene(TaskRec* task, uint16_t scene) {
-  const SceneCode* code = Scene_Load(scene) ? Scene_Code(scene) : nullptr;
-  if (!code) return false;  // Scene_Load reported the failure
-  task->code = *code;
-  task->scene = scene;
-  task->hasScene = 1;
-  return true;
+bool Task_LoadAndEnterScene(TaskRec* task, uint16_t scene) {
+  // Scene_Load reports a failure; once loaded, the scene is entered inline.
+  if (!Scene_Load(scene) || !Scene_Code(scene)) return false;
+  return Task_EnterScene(task, scene);
 }
 
-bool Task_SetPc(TaskRec* task, uint32_t pc) {
-  if (!task->hasScene || pc >= task->code.count) {
-    Err_ScriptF(kErrPcOutOfScene, 1, int64_t(pc));
-    return false;
-  }
-  task->pc = pc;
-  return true;
+bool Task_PcOutOfScene(uint32_t pc) {
+  Err_ScriptF(kErrPcOutOfScene, 1, int64_t(pc));
+  return false;
 }
 
 int32_t Task_MakeSystemRoot(ObjTreeRoot& tree) {

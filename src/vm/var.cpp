@@ -1,8 +1,10 @@
 // Variable records, their storage and the element accessors every command
 // uses to read and return values.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "base/base.h"
 #include "vm/vm.h"
@@ -28,8 +30,10 @@ void FreeTexts(Variable* v) {
   }
   std::free(v->strs);
   std::free(v->caps);
+  std::free(v->lens);
   v->strs = nullptr;
   v->caps = nullptr;
+  v->lens = nullptr;
 }
 
 void FreeStorage(Variable* v) {
@@ -40,19 +44,25 @@ void FreeStorage(Variable* v) {
   v->dbls = nullptr;
 }
 
+// Makes text element i hold at least `size` bytes, keeping its contents.
+bool ReserveText(Variable* v, int64_t i, size_t size) {
+  if (v->caps[i] && v->caps[i] >= size) return true;
+  char* p = static_cast<char*>(std::realloc(v->strs[i], size));
+  if (!p) {
+    Err_Script(100010, 1);
+    return false;
+  }
+  v->strs[i] = p;
+  v->caps[i] = size;
+  return true;
+}
+
 // Stores `len` bytes plus a NUL into text element i, growing it when needed.
 int StoreText(Variable* v, int64_t i, const char* bytes, size_t len) {
-  if (!v->caps[i] || v->caps[i] < len + 1) {
-    char* p = static_cast<char*>(std::realloc(v->strs[i], len + 1));
-    if (!p) {
-      Err_Script(100010, 1);
-      return -1;
-    }
-    v->strs[i] = p;
-    v->caps[i] = len + 1;
-  }
+  if (!ReserveText(v, i, len + 1)) return -1;
   if (len) std::memcpy(v->strs[i], bytes, len);
   v->strs[i][len] = '\0';
+  v->lens[i] = strnlen(v->strs[i], len);
   return 0;
 }
 
@@ -133,6 +143,30 @@ int Var_SetStringElementN(uint32_t number, int64_t index, const char* bytes, siz
     return -1;
   }
   return StoreText(v, index, bytes, len);
+}
+
+int Var_AppendStringElementN(uint32_t number, int64_t index, const char* bytes, size_t len) {
+  Variable* v = Rec(number);
+  if (!InRange(v, index)) return -1;
+  if (v->type != 3) {
+    Err_Script(101140, 1);
+    return -1;
+  }
+  if (number < kVarFirstUser) {
+    // A system text is made when it is read: join what it reads now.
+    const char* cur = Var_GetStringElement(number, index);
+    if (!cur) return -1;
+    std::string joined = std::string(cur) + std::string(bytes, len);
+    return StoreText(v, index, joined.data(), joined.size());
+  }
+  size_t have = v->strs[index] ? v->lens[index] : 0;
+  size_t need = have + len + 1;
+  if (v->caps[index] < need && !ReserveText(v, index, std::max(need, 2 * v->caps[index]))) return -1;
+  char* s = v->strs[index];
+  if (len) std::memcpy(s + have, bytes, len);
+  s[have + len] = '\0';
+  v->lens[index] = have + strnlen(s + have, len);
+  return 0;
 }
 
 int Var_SetStringElement(uint32_t number, int64_t index, const char* text) {
@@ -238,9 +272,11 @@ int Var_RebuildStringStorage(uint32_t number, const char* text, size_t len) {
   if (!v) return -1;
   auto** strs = static_cast<char**>(std::calloc(size_t(n), sizeof(char*)));
   auto* caps = static_cast<size_t*>(std::calloc(size_t(n), sizeof(size_t)));
-  if (!strs || !caps) {
+  auto* lens = static_cast<size_t*>(std::calloc(size_t(n), sizeof(size_t)));
+  if (!strs || !caps || !lens) {
     std::free(strs);
     std::free(caps);
+    std::free(lens);
     Err_Script(100010, 1);
     return -1;
   }
@@ -249,6 +285,7 @@ int Var_RebuildStringStorage(uint32_t number, const char* text, size_t len) {
   v->count = n;
   v->strs = strs;
   v->caps = caps;
+  v->lens = lens;
   // An empty initial text leaves the elements unallocated: they read as "".
   if (len) {
     for (int64_t i = 0; i < v->count; ++i) {
@@ -298,22 +335,27 @@ int Var_Resize(uint32_t number, int64_t n) {
   } else if (v->type == 3) {
     auto* strs = static_cast<char**>(std::calloc(size_t(count), sizeof(char*)));
     auto* caps = static_cast<size_t*>(std::calloc(size_t(count), sizeof(size_t)));
-    if ((ok = strs && caps)) {
+    auto* lens = static_cast<size_t*>(std::calloc(size_t(count), sizeof(size_t)));
+    if ((ok = strs && caps && lens)) {
       for (int64_t i = 0; i < old.count; ++i) {
         if (i < keep) {
           strs[i] = old.strs[i];
           caps[i] = old.caps[i];
+          lens[i] = old.lens[i];
         } else {
           std::free(old.strs[i]);
         }
       }
       std::free(old.strs);
       std::free(old.caps);
+      std::free(old.lens);
       v->strs = strs;
       v->caps = caps;
+      v->lens = lens;
     } else {
       std::free(strs);
       std::free(caps);
+      std::free(lens);
     }
   }
   if (!ok) {

@@ -38,10 +38,7 @@ int LetText(uint32_t num, int64_t idx, uint8_t op, const Instr& in, const ArgDes
   const Variable& v = g_VarTable.vars[num];
   if (idx < 0 || idx >= v.count) return 0;  // outside the variable: nothing happens
   if (op == 0) return Var_SetStringElementN(num, idx, g_LetText, size_t(n));
-  const char* cur = Var_GetStringElement(num, idx);
-  if (!cur) return -1;
-  std::string joined = std::string(cur) + std::string(g_LetText, size_t(n));
-  return Var_SetStringElementN(num, idx, joined.data(), joined.size());
+  return Var_AppendStringElementN(num, idx, g_LetText, size_t(n));
 }
 
 // Every element of the variable gets the value; the dimensions stay.

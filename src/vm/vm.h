@@ -120,6 +120,8 @@ bool Expr_DecodeShortInt(const uint8_t* p, uint32_t len, ShortIntExpr* out);
 // Its value in integer arithmetic; false (nothing changed) when a variable
 // is not a declared number variable, for the general evaluator to report.
 bool Expr_RunShortInt(const ShortIntExpr& e, int64_t* out);
+// Decodes "a[i]" (see ElementRead); false for any other shape.
+bool Expr_DecodeElementRead(const uint8_t* p, uint32_t len, ElementRead* out);
 
 // Runs one expression in the current mode: 0, or -1 when a token failed
 // (reported) or the load-mode stop was hit.
@@ -176,6 +178,7 @@ struct Variable {
   double* dbls = nullptr;
   char** strs = nullptr;  // null element = empty text
   size_t* caps = nullptr; // allocated size of each text element
+  size_t* lens = nullptr; // each text element's length up to its first NUL
 };
 // All variables by number (count = n + 1 from qvt.qbn). Written by
 // Script_LoadVarCounts, the definitions and the declaration commands.
@@ -194,6 +197,9 @@ int64_t Var_GetIntElement(uint32_t number, int64_t index);
 double Var_ReadFloatElement(uint32_t number, int64_t index);
 int Var_SetStringElement(uint32_t number, int64_t index, const char* text);
 int Var_SetStringElementN(uint32_t number, int64_t index, const char* bytes, size_t len);
+// Appends `len` bytes to a text element (the text ends at its first NUL, as
+// it reads); room grows by doubling, so appends cost their own bytes.
+int Var_AppendStringElementN(uint32_t number, int64_t index, const char* bytes, size_t len);
 // The element's text ("" for an empty element), or null for a wrong type or
 // index. A system text variable is computed into its element first.
 const char* Var_GetStringElement(uint32_t number, int64_t index);

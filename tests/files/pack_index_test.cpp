@@ -248,17 +248,21 @@ TEST(PackIndex, AppendedPackAtItsOffset) {
   EXPECT_EQ(LoadAll("b.txt"), "<missing>");
 }
 
-TEST(PackIndex, PackRemovedAfterIndexingFailsTheLookupQuietly) {
+// The index keeps every name, so a lookup never opens a pack: a pack
+// removed after indexing is found quietly and its load reports it.
+TEST(PackIndex, PackRemovedAfterIndexingFailsTheLoad) {
   GameDir g;
   g.Write("p.qpf", Pack_Build({{"a.txt", "A"}}));
   ASSERT_EQ(BuildIndex(), 0);
   std::filesystem::remove(g.path() + "/p.qpf");
   ErrCapture w;
   FileRef ref;
-  EXPECT_EQ(File_Lookup(ref, "a.txt", true), -2);
+  EXPECT_EQ(File_Lookup(ref, "a.txt", true), kFileSrcPack);
   char out[kFilePathMax];
-  EXPECT_EQ(File_Resolve(ref, out, "a.txt", kResolveExact), -1);
+  EXPECT_EQ(File_Resolve(ref, out, "a.txt", kResolveExact), 0);
   EXPECT_TRUE(w.Numbers().empty());
+  EXPECT_EQ(File_Load(ref, "a.txt"), -3);
+  EXPECT_EQ(w.Numbers(), std::vector<int32_t>{901040});
 }
 
 }  // namespace
