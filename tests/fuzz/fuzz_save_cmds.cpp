@@ -3,13 +3,16 @@
 // small fixture game reads each of its first records with command 55 into
 // live variables of every type and shape (whole, one element, a group) and
 // into a layer's picture, and runs a few frames, so that a group record
-// goes on in the next pass. The engine is fresh for every input.
+// goes on in the next pass. The game loads once; every input starts from
+// its variables' initial values, a 1 x 1 layer and the system task at its
+// start label.
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "files/files.h"
+#include "files/save.h"
 #include "graphics/graphics.h"
 #include "graphics/layer_image.h"
 #include "harness.h"
@@ -24,7 +27,8 @@ const fx::Files& GameFiles() {
   return files;
 }
 
-// The game loaded as the start-up loads it, with the layer "pic" of 1 x 1.
+// The game loaded as the start-up loads it, with the layer "pic".
+ObjNode* g_Pic = nullptr;
 bool LoadGame() {
   Pack_InitNameTable();
   if (!fx::UseStore(GameFiles()) || Obj_CreateSystemRoots() != 0 || Script_LoadConfig() != 0) return false;
@@ -32,19 +36,38 @@ bool LoadGame() {
   Msg_InstallSysVars();
   if (Script_LoadAll() != 0) return false;
   Gfx_InstallSaveHooks();
-  ObjNode* n = Obj_NewNode("pic", 3, kObjKindLeaf, nullptr);
-  if (!n || Img_SetSize(Obj_GetImageRecord(n), 1, 1, nullptr) != 0) return false;
-  Obj_LinkChild(g_TreeRoots[kTreeLayer].root, n, 1);
+  g_Pic = Obj_NewNode("pic", 3, kObjKindLeaf, nullptr);
+  if (!g_Pic) return false;
+  Obj_LinkChild(g_TreeRoots[kTreeLayer].root, g_Pic, 1);
   return true;
+}
+
+// What a run may have changed, back as the load left it.
+void Reset() {
+  if (Var_InitScope(-1) != 0 || Img_SetSize(Obj_GetImageRecord(g_Pic), 1, 1, nullptr) != 0) std::abort();
+  const LabelRec& start = g_LabelTable.labels[size_t(Label_Find("SYSTEM_START", 12))];
+  auto* t = static_cast<TaskRec*>(Task_SystemNode()->record);
+  if (!Task_EnterScene(t, start.scene) || !Task_SetPc(t, start.pc)) std::abort();
+  t->ifDepth = int8_t(start.ifDepth);
+  t->loopDepth = int8_t(start.loopDepth);
+  t->callDepth = 0;
+  t->frameWait = 0;
+  t->deadlineMs = 0;
+  Save_FreeBuffers(-1);
+  g_QuitRequested = 0;
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzzfs::Fresh();
+  static const bool loaded = [] {
+    fuzzfs::Fresh();
+    return LoadGame();
+  }();
+  if (!loaded) std::abort();
   const std::string& dir = fuzzfs::Scratch("save-cmds");
   std::ofstream(dir + "/game.sd", std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), std::streamsize(size));
-  if (!LoadGame()) std::abort();
+  Reset();
   g_SavePath = dir + "/";
   for (int f = 0; f < 4 && !g_QuitRequested; ++f) Vm_RunFramePasses();
   g_QuitRequested = 0;

@@ -67,15 +67,22 @@ int main(int argc, char** argv) {
   fit.records.push_back(At(10, Var(kDA, DoubleVar({}, {9.25}))));
   seed::Put(dir, "fit.sd", SaveWriter_File(fit));
 
-  // Types, shapes and kinds that do not fit their targets.
-  SaveFileDesc misfit;
-  misfit.records.push_back(At(0, Var(kI, SaveWriter_StrVar({}, {"x"}))));
-  misfit.records.push_back(At(3, Var(kIA, SaveWriter_IntVar({3, 2}, {1, 2, 3, 4, 5, 6}))));
-  misfit.records.push_back(At(4, Var(kDA, DoubleVar({2, 2}, {1, 2, 3, 4}))));
-  misfit.records.push_back(At(5, Layer(2, 2)));
-  misfit.records.push_back(At(6, Var(kIA, SaveWriter_IntVar({}, {1, 2, 3, 4, 5, 6, 7, 8}))));
-  misfit.records.push_back(At(9, Var(kI, SaveWriter_IntVar({}, {1}))));
-  seed::Put(dir, "misfit.sd", SaveWriter_File(misfit));
+  // Types, shapes and kinds that do not fit their targets, one file each
+  // (the first refusal ends the run).
+  const SaveRecordDesc misfits[] = {
+      At(0, Var(kI, SaveWriter_StrVar({}, {"x"}))),
+      At(3, Var(kIA, SaveWriter_IntVar({3, 2}, {1, 2, 3, 4, 5, 6}))),
+      At(4, Var(kDA, DoubleVar({2, 2}, {1, 2, 3, 4}))),
+      At(5, Layer(2, 2)),
+      At(6, Var(kIA, SaveWriter_IntVar({}, {1, 2, 3, 4, 5, 6, 7, 8}))),
+      At(9, Var(kI, SaveWriter_IntVar({}, {1}))),
+  };
+  int n = 0;
+  for (const SaveRecordDesc& r : misfits) {
+    SaveFileDesc misfit;
+    misfit.records.push_back(r);
+    seed::Put(dir, "misfit" + std::to_string(n++) + ".sd", SaveWriter_File(misfit));
+  }
 
   // A wide layer and an empty file.
   SaveFileDesc wide;
