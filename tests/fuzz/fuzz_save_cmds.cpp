@@ -1,5 +1,6 @@
 // Fuzz target: a save file read back by the save commands into a running
-// game. The input is "game.sd" in the save folder; the system task of a
+// game. The input gives "game.sd" in the save folder, as it is or built
+// around raw records (see save_cmds_game.h); the system task of a
 // small fixture game reads each of its first records with command 55 into
 // live variables of every type and shape (whole, one element, a group) and
 // into a layer's picture, and runs a few frames, so that a group record
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "files/files.h"
 #include "files/save.h"
@@ -64,9 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return LoadGame();
   }();
   if (!loaded) std::abort();
+  if (size == 0) return 0;
   const std::string& dir = fuzzfs::Scratch("save-cmds");
+  const std::string_view body(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const std::string file = data[0] == fuzzgame::kModeRecords ? fuzzgame::RecordsFile(body) : std::string(body);
   std::ofstream(dir + "/game.sd", std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data), std::streamsize(size));
+      .write(file.data(), std::streamsize(file.size()));
   Reset();
   g_SavePath = dir + "/";
   for (int f = 0; f < 4 && !g_QuitRequested; ++f) Vm_RunFramePasses();

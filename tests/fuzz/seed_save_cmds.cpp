@@ -1,6 +1,6 @@
 // Seeds for fuzz_save_cmds: save files whose records fit the targets of the
-// fixture game's reads (and some that do not), written into the folder
-// argv[1].
+// fixture game's reads (and some that do not), each both as a whole file
+// and as raw records, written into the folder argv[1].
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -41,6 +41,19 @@ SaveItemDesc Layer(uint32_t w, uint32_t h) {
 
 // Record n + 1 holding `item`.
 SaveRecordDesc At(int n, SaveItemDesc item) { return {uint32_t(n + 1), {std::move(item)}}; }
+
+// The file in both input forms.
+void PutBoth(const std::string& dir, const std::string& name, const SaveFileDesc& file) {
+  seed::PutSelected(dir, name + ".sd", kModeFile, SaveWriter_File(file));
+  std::vector<SaveItemDesc> items;
+  for (const SaveRecordDesc& r : file.records) {
+    SaveItemDesc none;
+    none.kind = 255;
+    items.resize(r.dno, none);
+    items[r.dno - 1] = r.items.front();
+  }
+  seed::Put(dir, name + ".rec", RecordsInput(items));
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,7 +78,7 @@ int main(int argc, char** argv) {
   fit.records.push_back(At(8, group));
   fit.records.push_back(At(9, Layer(3, 2)));
   fit.records.push_back(At(10, Var(kDA, DoubleVar({}, {9.25}))));
-  seed::Put(dir, "fit.sd", SaveWriter_File(fit));
+  PutBoth(dir, "fit", fit);
 
   // Types, shapes and kinds that do not fit their targets, one file each
   // (the first refusal ends the run).
@@ -81,13 +94,13 @@ int main(int argc, char** argv) {
   for (const SaveRecordDesc& r : misfits) {
     SaveFileDesc misfit;
     misfit.records.push_back(r);
-    seed::Put(dir, "misfit" + std::to_string(n++) + ".sd", SaveWriter_File(misfit));
+    PutBoth(dir, "misfit" + std::to_string(n++), misfit);
   }
 
   // A wide layer and an empty file.
   SaveFileDesc wide;
   wide.records.push_back(At(9, Layer(300, 1)));
-  seed::Put(dir, "wide.sd", SaveWriter_File(wide));
-  seed::Put(dir, "empty.sd", SaveWriter_File({}));
+  PutBoth(dir, "wide", wide);
+  PutBoth(dir, "empty", {});
   return 0;
 }
