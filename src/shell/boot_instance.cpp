@@ -33,9 +33,8 @@ bool Boot_TakeStartLock() {
   if (!lock) {
     // The copy still ends with 0; the line tells a person or a script why
     // nothing appeared.
-    std::fprintf(stderr, r == InstanceLock::Result::Held
-                             ? "another copy is starting; this one ends\n"
-                             : "cannot take the start lock; this copy ends\n");
+    std::fputs(r == InstanceLock::Result::Held ? kStartBusyLine : "cannot take the start lock; this copy ends\n",
+               stderr);
     return false;
   }
   g_Locks[0] = std::move(lock);
