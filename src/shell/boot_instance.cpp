@@ -1,4 +1,5 @@
 // Start, instance and folder locks, the front request, and the restart.
+#include <cstdio>
 #include <memory>
 
 #include "platform/instance.h"
@@ -29,7 +30,13 @@ std::string FolderLockName() {
 bool Boot_TakeStartLock() {
   InstanceLock::Result r;
   std::unique_ptr<InstanceLock> lock = InstanceLock::Acquire(kStartLockName, &r);
-  if (!lock) return false;
+  if (!lock) {
+    // The copy still ends with 0; the line tells a person or a script why
+    // nothing appeared.
+    std::fputs(r == InstanceLock::Result::Held ? kStartBusyLine : "cannot take the start lock; this copy ends\n",
+               stderr);
+    return false;
+  }
   g_Locks[0] = std::move(lock);
   return true;
 }

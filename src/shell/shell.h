@@ -59,6 +59,9 @@ std::vector<uint8_t> Saver_LoadPreviewBitmap(uint32_t* size);
 
 // Start and instance locks (boot_instance.cpp).
 constexpr char kStartLockName[] = "tavren1";
+// The line on stderr of a copy that ends (with 0) because another copy holds
+// the start lock.
+constexpr char kStartBusyLine[] = "another copy is starting; this one ends\n";
 bool Boot_TakeStartLock();
 // 1 taken, 0 another copy holds it (front request sent), -1 failure.
 int Boot_TakeInstanceLock();

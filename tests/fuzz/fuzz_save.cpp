@@ -2,35 +2,16 @@
 // names is read back, inflated and parsed as a variable or layer payload
 // (group items walked sub-item by sub-item), then a write that replaces
 // DNO 1 and adds DNO 1024 runs over the file.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "files/save.h"
 #include "files/save_payload.h"
-#include "shell/shell.h"
+#include "harness.h"
 
 namespace {
-const std::string& Folder() {
-  static const std::string* dir = [] {
-    std::string d = (std::filesystem::temp_directory_path() /
-                     ("tavren-fuzz-save-" + std::to_string(getpid())))
-                        .string();
-    std::filesystem::create_directories(d);
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(Folder(), ec);
-    });
-    g_ErrDialogShown = 1;
-    return new std::string(d);
-  }();
-  return *dir;
-}
-
 void Inflate(const SaveItem& it) {
   std::vector<uint8_t> out;
   SaveVarPayload var;
@@ -57,12 +38,23 @@ void Inflate(const SaveItem& it) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string file = Folder() + "/f.sd";
+  static const std::string file = fuzzfs::Scratch("save") + "/f.sd";
   {
     std::ofstream f(file, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(data), std::streamsize(size));
   }
+  // Each read opens the file again: only DNO 1, the records the table
+  // names and the first slot past a short file's end are read, since every
+  // other slot ends the read at the table in the same way.
+  bool pastEnd = false;
   for (int dno = 1; dno <= kSaveBufferCount; ++dno) {
+    const size_t at = 12 + 4 * size_t(dno);
+    if (at + 4 > size) {
+      if (pastEnd) continue;
+      pastEnd = true;
+    } else if (dno > 1 && (data[at] | data[at + 1] | data[at + 2] | data[at + 3]) == 0) {
+      continue;
+    }
     SaveItem it;
     if (Save_ReadItem(file, dno, &it) == 0) Inflate(it);
   }

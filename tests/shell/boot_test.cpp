@@ -266,11 +266,10 @@ TEST(BootRun, RealExecutableWithAndWithoutBlocks) {
     TempDir dir;
     RunResult got;
     // The start lock is machine-wide: a copy that meets another test's start
-    // ends silently with 0. Such a run is tried again.
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    // ends with 0 and says so in one line. Such a run is tried again.
+    for (int attempt = 0; attempt < 20; ++attempt) {
       got = RunEngineCopy(dir, r.appended, r.cut, r.args);
-      bool silent = got.code == 0 && got.err.empty();
-      if (!silent || (r.code == 0 && !*r.errHas)) break;
+      if (got.code != 0 || got.err != kStartBusyLine) break;
       usleep(50000);
     }
     EXPECT_EQ(got.code, r.code) << r.what << ": " << got.err;

@@ -1,12 +1,16 @@
 // Single instance with two real processes: a second start of the same
 // executable asks the running copy to the front and ends with 0.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 
 #include "platform/fs.h"
@@ -26,9 +30,15 @@ constexpr char kRoleVar[] = "TAVREN_TEST_ROLE";
 constexpr int kStartLockBusy = 44;
 
 // Runs this test program again as the second copy; returns its exit code.
-int RunSecondCopy(const char* test, const std::string& exe) {
+// With `errPath` its standard error goes to that file.
+int RunSecondCopy(const char* test, const std::string& exe, const std::string& errPath = {}) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!errPath.empty())
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = fx::SpawnWithEnv({exe, std::string("--gtest_filter=") + test},
-                               {std::string(kRoleVar) + "=second"});
+                               {std::string(kRoleVar) + "=second"}, &actions);
+  posix_spawn_file_actions_destroy(&actions);
   if (pid < 0) return -1;
   int status = 0;
   waitpid(pid, &status, 0);
@@ -110,6 +120,27 @@ TEST(Instance, SecondCopyEndsAndFirstReceivesFrontRequest) {
   EXPECT_FALSE(Boot_PollFrontRequest());
   EXPECT_TRUE(SecondCopyAsksToTheFront());
   Boot_ReleaseMutexes();
+}
+
+// A copy started while another one holds the start lock ends with 0 before
+// anything else, and says why on its standard error in one line.
+TEST(Instance, StartDuringAnotherStartSaysSoOnStandardError) {
+  // The lock is machine-wide: another test program may hold it for a moment.
+  std::unique_ptr<InstanceLock> start;
+  InstanceLock::Result r;
+  for (int i = 0; i < 200 && !start; ++i) {
+    start = InstanceLock::Acquire(kStartLockName, &r);
+    if (!start) usleep(10000);
+  }
+  ASSERT_TRUE(start) << "the start lock stayed held";
+  TempDir dir;
+  const std::string err = dir.path() + "/stderr";
+  const int code = RunSecondCopy("InstanceChild.SecondCopy", Fs_ExePath(), err);
+  start.reset();
+  EXPECT_EQ(code, kStartLockBusy);  // Boot_Run gave 0 before its paths were known
+  std::ifstream in(err);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "another copy is starting; this one ends\n");
 }
 
 TEST(Instance, CopyElsewhereRunsBeside) {
