@@ -141,8 +141,9 @@ void PlatMenuBar_Detach(PlatWindow* w, bool detached) {
   Plat_RunOnMain([w, detached] {
     if (detached) g_Detached.insert(w);
     else g_Detached.erase(w);
-    if (!w->sdl) return;
-    SetStripHeight(w, !detached && Get(w).copy ? kMenuBarHeight : 0);
+    int32_t h = !detached && Get(w).copy ? kMenuBarHeight : 0;
+    if (!w->sdl || w->barOnly || w->barH == h) return;
+    SetStripHeight(w, h);
     Paint(w);
   });
 }
