@@ -99,6 +99,9 @@ void PlatMenuBar_Attach(PlatWindow* w, const PlatMenu* menu);
 // or puts it back. For full screen, where the window must be the screen
 // and nothing more. Any thread; the window changes on the main thread.
 void PlatMenuBar_Detach(PlatWindow* w, bool detached);
+// Puts the bar's picture on the screen again: a window that was hidden
+// kept nothing of it. Any thread; painted on the main thread.
+void PlatMenuBar_Repaint(PlatWindow* w);
 // The bar's copy attached to the window, null for none.
 const PlatMenu* PlatMenuBar_Get(const PlatWindow* w);
 // Told of each item chosen from a bar (main thread), with the window.

@@ -148,6 +148,10 @@ void PlatMenuBar_Detach(PlatWindow* w, bool detached) {
   });
 }
 
+void PlatMenuBar_Repaint(PlatWindow* w) {
+  if (w) Plat_RunOnMain([w] { Paint(w); });
+}
+
 const PlatMenu* PlatMenuBar_Get(const PlatWindow* w) {
   BarState st = Get(w);
   return st.copy ? st.copy->menus[0].get() : nullptr;

@@ -25,6 +25,7 @@ void ShowStrip(bool on) {
   if (on) {
     PlatWin_Show(w);
     PlatWin_Raise(w);
+    PlatMenuBar_Repaint(w);  // its picture went with the hidden window
   } else {
     PlatWin_Hide(w);
   }

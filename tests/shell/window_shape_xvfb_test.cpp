@@ -85,13 +85,16 @@ bool Viewable(Display* d, Window w) {
   return w && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
 }
 
+// The game's picture: one red.
+constexpr unsigned long kPicture = 0xC81410;
+
 class XvfbGame : public e2e::EngineGame {
  protected:
   void SetUp() override {
     EngineGame::SetUp();
     setenv("SDL_VIDEODRIVER", "x11", 1);
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-    extra["cg\\bg.png"] = imgfix::WritePng(imgfix::Solid(160, 120, e2e::Px(10, 20, 200)));
+    extra["cg\\bg.png"] = imgfix::WritePng(imgfix::Solid(160, 120, e2e::Px(0x10, 0x14, 0xC8)));
   }
   // Frames on this thread, each followed by a short pump of the events.
   void Run(int frames) {
@@ -136,6 +139,17 @@ TEST_F(XvfbGame, ShapeFromALayerStaysOnTheShownWindow) {
   EXPECT_EQ(shape.y0, 20);
   EXPECT_EQ(shape.x1, 110);
   EXPECT_EQ(shape.y1, 70);
+}
+
+// Whether every pixel of a screen rectangle has the colour (0xRRGGBB).
+bool ScreenIs(Display* d, int x, int y, unsigned w, unsigned h, unsigned long rgb) {
+  XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, w, h, AllPlanes, ZPixmap);
+  if (!img) return false;
+  bool all = true;
+  for (unsigned j = 0; j < h && all; ++j)
+    for (unsigned i = 0; i < w && all; ++i) all = (XGetPixel(img, int(i), int(j)) & 0xFFFFFF) == rgb;
+  XDestroyImage(img);
+  return all;
 }
 
 void MenuItem(fx::Scene& s, const char* path, const char* text, int64_t key) {
@@ -200,6 +214,10 @@ TEST_F(XvfbGame, FullScreenWithAMenuBar) {
       bool shown = g_Mncl.handle && Viewable(x.dpy, XOf(g_Mncl.handle));
       // The first frames may still show the step before.
       if (i >= 2) EXPECT_EQ(shown, st.shown) << st.what << ", frame " << i;
+      // On the screen, the strip's top-left rows are the bar, not the game's
+      // picture below it.
+      if (i == 5 && st.shown) EXPECT_FALSE(ScreenIs(x.dpy, 0, 0, 40, kMenuBarHeight, kPicture))
+          << st.what;
     }
   }
 
