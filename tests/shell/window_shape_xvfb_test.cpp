@@ -92,7 +92,9 @@ class XvfbGame : public e2e::EngineGame {
  protected:
   void SetUp() override {
     EngineGame::SetUp();
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+    // Without a display the cases skip, and the next ones keep the dummy
+    // driver.
+    if (xsrv::HaveDisplay()) setenv("SDL_VIDEODRIVER", "x11", 1);
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     extra["cg\\bg.png"] = imgfix::WritePng(imgfix::Solid(160, 120, e2e::Px(0x10, 0x14, 0xC8)));
   }
