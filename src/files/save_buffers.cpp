@@ -117,12 +117,16 @@ int Save_BuildName(std::string_view name, std::string* fileName) {
   Str_ReplaceCharSjis(s.data(), '/', '\\');
   Str_ToLowerSjis(s.data());
   if (s.size() > kSaveNameMax) return kSaveErrNameLong;
+  // Checked by characters: a lead byte takes the next byte only when that
+  // byte can end a double-byte character, so "\x81/" is a lone byte and a
+  // separator, which would otherwise reach the host path as a folder.
+  auto trail = [](uint8_t c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); };
   for (size_t i = 0; i < s.size(); ++i) {
-    if (Sjis_IsLead(uint8_t(s[i])) && i + 1 < s.size()) {
+    if (Sjis_IsLead(uint8_t(s[i])) && i + 1 < s.size() && trail(uint8_t(s[i + 1]))) {
       ++i;
       continue;
     }
-    if (s[i] == '\\') return kSaveErrBackslash;
+    if (s[i] == '\\' || s[i] == '/') return kSaveErrBackslash;
   }
   if (s.size() < 3 || s.compare(s.size() - 3, 3, ".sd") != 0) s += ".sd";
   *fileName = s;

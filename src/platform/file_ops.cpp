@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <sstream>
 
 #include "platform/process.h"
 
@@ -54,14 +53,26 @@ std::string FileOps_AssociatedProgram(const std::string& p) {
   return app;
 }
 
-bool FileOps_Run(const std::string& p, const std::string& params, bool wait) {
+bool FileOps_Run(const std::string& p, const std::vector<std::string>& args, bool wait,
+                 bool bare) {
   std::vector<std::string> argv;
-  if (access(p.c_str(), X_OK) == 0 && FileOps_IsFile(p)) {
+  if (FileOps_IsFile(p)) {
+    // A name without a '/' would make the start look the program up on
+    // PATH: the file beside the game is the one meant.
+    std::string local = p.find('/') == std::string::npos ? "./" + p : p;
+    if (access(local.c_str(), X_OK) == 0) {
+      argv.push_back(local);
+      argv.insert(argv.end(), args.begin(), args.end());
+    } else {
+      argv = {"xdg-open", local};
+    }
+  } else if (bare && !p.empty() && p.find('/') == std::string::npos) {
+    // Named without any folder and not beside the game: a program of the
+    // system, as the desktop would find it by name.
     argv.push_back(p);
-    std::istringstream in(params);
-    for (std::string a; in >> a;) argv.push_back(a);
+    argv.insert(argv.end(), args.begin(), args.end());
   } else {
-    argv = {"xdg-open", p};
+    return false;
   }
   SpawnOptions o;
   o.wait = wait;

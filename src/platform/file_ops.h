@@ -15,6 +15,9 @@ bool FileOps_IsFile(const std::string& hostPath);
 // The program the desktop opens the file with ("" when none is known).
 std::string FileOps_AssociatedProgram(const std::string& hostPath);
 // Starts a program, or opens a document with the desktop's program, with
-// the parameters split at blanks. With `wait` the call returns only when the
-// program has ended. False when nothing could be started.
-bool FileOps_Run(const std::string& hostPath, const std::string& params, bool wait);
+// the arguments given. `hostPath` is the name resolved against the game's
+// folder and is never looked up on PATH, except when `bare` (the script
+// named no folder at all) and no such file lies there. With `wait` the call
+// returns only when the program has ended. False when nothing was started.
+bool FileOps_Run(const std::string& hostPath, const std::vector<std::string>& args, bool wait,
+                 bool bare);

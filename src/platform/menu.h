@@ -94,6 +94,14 @@ extern PlatMenuTurnFn g_PlatMenuTurnHook;
 // the client keeps its size and the frame's top includes the strip); null
 // removes it. Any thread; the window changes on the main thread.
 void PlatMenuBar_Attach(PlatWindow* w, const PlatMenu* menu);
+// Takes the window's strip off (the window shrinks by it, the client keeps
+// its size; the bar keeps its menu and a later attach only changes that)
+// or puts it back. For full screen, where the window must be the screen
+// and nothing more. Any thread; the window changes on the main thread.
+void PlatMenuBar_Detach(PlatWindow* w, bool detached);
+// Puts the bar's picture on the screen again: a window that was hidden
+// kept nothing of it. Any thread; painted on the main thread.
+void PlatMenuBar_Repaint(PlatWindow* w);
 // The bar's copy attached to the window, null for none.
 const PlatMenu* PlatMenuBar_Get(const PlatWindow* w);
 // Told of each item chosen from a bar (main thread), with the window.

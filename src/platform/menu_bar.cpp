@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 
@@ -29,6 +30,8 @@ struct BarState {
 
 std::mutex g_BarLock;
 std::map<const PlatWindow*, BarState> g_Bars;
+// Windows whose strip is taken off for full screen (main thread).
+std::set<const PlatWindow*> g_Detached;
 
 PlatMenu* CopyInto(BarCopy& c, const PlatMenu& m, int depth) {
   c.menus.push_back(std::make_unique<PlatMenu>(m));
@@ -128,9 +131,25 @@ void PlatMenuBar_Attach(PlatWindow* w, const PlatMenu* menu) {
   // Window records outlive their windows: the call finds a dead one idle.
   Plat_RunOnMain([w, on] {
     if (!w->sdl) return;
-    SetStripHeight(w, on ? kMenuBarHeight : 0);
+    SetStripHeight(w, on && !g_Detached.count(w) ? kMenuBarHeight : 0);
     Paint(w);
   });
+}
+
+void PlatMenuBar_Detach(PlatWindow* w, bool detached) {
+  if (!w) return;
+  Plat_RunOnMain([w, detached] {
+    if (detached) g_Detached.insert(w);
+    else g_Detached.erase(w);
+    int32_t h = !detached && Get(w).copy ? kMenuBarHeight : 0;
+    if (!w->sdl || w->barOnly || w->barH == h) return;
+    SetStripHeight(w, h);
+    Paint(w);
+  });
+}
+
+void PlatMenuBar_Repaint(PlatWindow* w) {
+  if (w) Plat_RunOnMain([w] { Paint(w); });
 }
 
 const PlatMenu* PlatMenuBar_Get(const PlatWindow* w) {
@@ -194,6 +213,7 @@ bool PlatMenuBar_OnMouse(PlatWindow* w, const SDL_Event& e) {
 }
 
 void PlatMenuBar_Forget(PlatWindow* w) {
+  g_Detached.erase(w);
   std::lock_guard<std::mutex> lock(g_BarLock);
   g_Bars.erase(w);
 }

@@ -81,3 +81,39 @@ bool Proc_Capture(const std::vector<std::string>& argv, std::string* output) {
   close(fds[0]);
   return WaitExit(pid) == 0;
 }
+
+std::vector<std::string> Proc_SplitCommandLine(std::string_view line) {
+  std::vector<std::string> out;
+  std::string cur;
+  bool inArg = false, quoted = false;
+  for (size_t i = 0; i < line.size();) {
+    char c = line[i];
+    if (!quoted && (c == ' ' || c == '\t')) {
+      if (inArg) out.push_back(cur);
+      cur.clear();
+      inArg = false;
+      ++i;
+      continue;
+    }
+    inArg = true;
+    if (c == '\\') {
+      size_t n = 0;
+      while (i < line.size() && line[i] == '\\') ++n, ++i;
+      if (i < line.size() && line[i] == '"') {
+        cur.append(n / 2, '\\');
+        if (n % 2) {
+          cur += '"';
+          ++i;
+        }
+      } else {
+        cur.append(n, '\\');
+      }
+      continue;
+    }
+    if (c == '"') quoted = !quoted;
+    else cur += c;
+    ++i;
+  }
+  if (inArg) out.push_back(cur);
+  return out;
+}

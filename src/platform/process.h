@@ -3,6 +3,7 @@
 // vector, never a shell command line, so spaces and quotes in paths are safe.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct SpawnOptions {
@@ -19,3 +20,10 @@ int Proc_Spawn(const std::vector<std::string>& argv, const SpawnOptions& options
 // Runs a program to its end and returns what it wrote to stdout (at most
 // 64 KiB); false when it could not be started or ended with a failure.
 bool Proc_Capture(const std::vector<std::string>& argv, std::string* output);
+
+// Splits a command line the way Windows programs read theirs: blanks and
+// tabs separate arguments outside double quotes; a quote opens or closes a
+// quoted stretch and is dropped ("a b" c gives two arguments, "" an empty
+// one); 2n backslashes before a quote give n backslashes and the quote acts,
+// 2n + 1 give n backslashes and a literal quote; other backslashes are kept.
+std::vector<std::string> Proc_SplitCommandLine(std::string_view line);

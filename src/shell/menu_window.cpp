@@ -1,6 +1,8 @@
 // The full-screen menu window: a strip along the top of the screen that
 // carries the main window's menu bar in full screen, shown while the mouse
 // is on the top rows.
+#include <atomic>
+
 #include "graphics/graphics.h"
 #include "platform/events.h"
 #include "platform/menu.h"
@@ -12,6 +14,10 @@ MnclState g_Mncl;
 
 namespace {
 
+// The pointer's client row on the main window as last measured, -1 when
+// it is beside the window.
+std::atomic<int32_t> g_MnclPointerRow{-1};
+
 // Main thread.
 void ShowStrip(bool on) {
   PlatWindow* w = g_Mncl.handle;
@@ -19,6 +25,7 @@ void ShowStrip(bool on) {
   if (on) {
     PlatWin_Show(w);
     PlatWin_Raise(w);
+    PlatMenuBar_Repaint(w);  // its picture went with the hidden window
   } else {
     PlatWin_Hide(w);
   }
@@ -52,6 +59,7 @@ void Mncl_Attach(const PlatMenu* menu) {
 void Mncl_Destroy() {
   PlatWindow* w = g_Mncl.handle;
   g_Mncl = MnclState{};
+  g_MnclPointerRow = -1;
   if (w) Plat_RunOnMainWait([w] { PlatWin_Destroy(w); });
 }
 
@@ -65,23 +73,28 @@ void Screen_UpdateFullScreenMenu() {
     }
     return;
   }
+  // The pointer's row on the main window's client area, measured on the
+  // screen by the main thread (at once, or by its next turn when the frames
+  // run on their own thread). Neither the window's logical mouse position
+  // (scaled: a logical row 19 may be screen row 80) nor its last event
+  // (the strip covers the top rows while it shows) tells it.
+  Plat_RunOnMain([main] {
+    PlatRect client;
+    int32_t gx = 0, gy = 0;
+    bool in = main->handle && PlatWin_GetClientRect(main->handle, &client) &&
+              PlatMouse_GlobalPos(&gx, &gy) && gx >= client.x && gx < client.x + client.w;
+    g_MnclPointerRow = in ? gy - client.y : -1;
+  });
+  int32_t row = g_MnclPointerRow.load();
+  bool onStrip = row >= 0 && row < kMenuBarHeight;
   if (!g_Mncl.shown) {
-    if (main->mouseY < kMenuBarHeight && g_Mncl.menu && Mncl_CreateWindow()) {
+    if (onStrip && g_Mncl.menu && Mncl_CreateWindow()) {
       g_Mncl.shown = 1;
       Plat_RunOnMain([] { ShowStrip(true); });
     }
     return;
   }
-  // The pointer's client row measured again: the logical position is not
-  // kept while the strip covers the top.
-  int32_t cy = 0;
-  Plat_RunOnMainWait([main, &cy] {
-    PlatRect client;
-    int32_t gx = 0, gy = 0;
-    if (main->handle && PlatWin_GetClientRect(main->handle, &client) && PlatMouse_GlobalPos(&gx, &gy))
-      cy = gy - client.y;
-  });
-  if (cy < kMenuBarHeight) return;
+  if (onStrip) return;
   g_Mncl.shown = 0;
   Plat_RunOnMain([] { ShowStrip(false); });
   Layer_MarkWholeDirty(main->layerSet);

@@ -4,6 +4,7 @@
 
 #include "platform/displays.h"
 #include "platform/events.h"
+#include "platform/menu.h"
 #include "platform/text.h"
 #include "platform/window.h"
 #include "render/render.h"
@@ -176,6 +177,10 @@ int Screen_EnterFullScreenGdi(WindowRec* rec, int32_t display) {
 
 int Screen_EnterFullScreen(WindowRec* rec) {
   TraceText("フルスクリーン処理開始します.");
+  // The window's own menu strip comes off first, so that every size taken
+  // from here on is the screen's alone; the full-screen strip window
+  // carries the bar meanwhile.
+  PlatMenuBar_Detach(rec->handle, true);
   Screen_EnumMonitors();
   int32_t display = 0;
   int32_t i = Screen_FindWindowMonitor(rec, &display);
@@ -211,6 +216,7 @@ int Screen_EnterFullScreen(WindowRec* rec) {
 int Screen_EnterWindowedGdi(WindowRec* rec) {
   TraceText("DirectX を使用せずに通常スクリーン切替処理開始します.");
   PlatWin_LeaveFullscreen(rec->handle);
+  PlatMenuBar_Detach(rec->handle, false);  // the strip is the window's again
   if (!g_QuitRequested) {
     uint32_t style = Win_GetStyle(rec);
     style &= ~kWsPopup;

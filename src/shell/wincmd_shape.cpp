@@ -66,9 +66,7 @@ void Win_SetZOrder(WindowRec* rec, int32_t order) {
   }
 }
 
-// The window system flashes a window for as long as it likes: the count and
-// the interval have no equivalent here.
-int Win_Flash(WindowRec* rec, int64_t /*count*/, int64_t /*intervalMs*/) {
+int Win_Flash(WindowRec* rec, int64_t count, int64_t intervalMs) {
   if (!rec || !rec->handle) return -1;
-  return PlatWin_Flash(rec->handle) ? 0 : -1;
+  return PlatWin_Flash(rec->handle, count, intervalMs) ? 0 : -1;
 }

@@ -10,6 +10,8 @@
 #include "files/files.h"
 #include "platform/file_ops.h"
 #include "platform/fs.h"
+#include "platform/process.h"
+#include "platform/text.h"
 #include "vm/cmd_schema.h"
 #include "vm/save_cmds.h"
 #include "vm/vm.h"
@@ -27,6 +29,16 @@ std::string ScriptName(int id) {
   Str_ReplaceCharSjis(n.data(), '/', '\\');
   Str_ToLowerSjis(n.data());
   return n;
+}
+
+// Whether a script's name (after ScriptName) names a folder: a '\\' that is
+// not the second byte of a double-byte character.
+bool HasFolder(const std::string& n) {
+  for (size_t i = 0; i < n.size(); ++i) {
+    if (Sjis_IsLead(uint8_t(n[i])) && i + 1 < n.size()) ++i;
+    else if (n[i] == '\\') return true;
+  }
+  return false;
 }
 
 std::string Host(const std::string& engineName) { return Fs_ResolvePath(engineName); }
@@ -79,10 +91,15 @@ int32_t Cmd_File() {
     if (Arg_Given(kFile) && !file.empty()) FileOps_Delete(Host(file));
     if (Arg_Given(kFolder) && !folder.empty()) FileOps_RemoveDir(Host(folder));
   }
-  std::string params = Arg_Str(kParams) ? Arg_Str(kParams) : "";
-  if (!file.empty()) {
-    if (Arg_Given(kRun)) FileOps_Run(Host(file), params, false);
-    else if (Arg_Given(kRunWait)) FileOps_Run(Host(file), params, true);  // the frame waits
+  if (!file.empty() && (Arg_Given(kRun) || Arg_Given(kRunWait))) {
+    // Quoted parameters stay one argument each; the program is the file
+    // named in the game's folder, looked up by the system only when the
+    // script gave no folder (".\\x" gives one).
+    const char* params = Arg_Str(kParams);
+    std::vector<std::string> args = Proc_SplitCommandLine(Text_SjisToUtf8(params ? params : ""));
+    bool wait = !Arg_Given(kRun);  // the frame waits for the program
+    if (!FileOps_Run(Host(file), args, wait, !HasFolder(file)))
+      Sys_Trace("file: %s could not be started", file.c_str());
   }
   return 0;
 }

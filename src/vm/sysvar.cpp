@@ -76,8 +76,19 @@ int64_t SysVar_Get(uint32_t number, int64_t index) {
     case 11: return g_DebugMode;
     case 13: return g_Args.count;
     case 49: return kSysVar49;
-    case 50:  // the int64 value of element 0 of the variable in the upper half
-      return UserVar(uint64_t(index)) ? Var_GetIntElement(uint32_t(uint64_t(index) >> 32), 0) : 0;
+    case 50: {
+      // The int64 value of element 0 of the variable in the upper half; the
+      // variable and element it names become the last element read, as
+      // when the evaluator reads through 50.
+      uint64_t ref = uint64_t(index);
+      g_Expr.lastVar = uint32_t(ref >> 32);
+      g_Expr.lastIndex = int64_t(uint32_t(ref));
+      g_Expr.lastWhole = 0;
+      g_Expr.lastSigil = 0;
+      g_Expr.lastNamed = 1;
+      g_Expr.lastVia = 50;
+      return UserVar(ref) ? Var_GetIntElement(uint32_t(ref >> 32), 0) : 0;
+    }
     case 70: {
       const Variable* u = UserVar(uint64_t(index));
       return u ? u->type : 0;

@@ -149,6 +149,11 @@ TEST(SaveFile, NamesAreCheckedAndCompleted) {
   EXPECT_EQ(Save_BuildName("\x95\x5c" "\x83\x5c" "A", &out), 0);
   EXPECT_EQ(out, "\x95\x5c" "\x83\x5c" "a.sd");
   EXPECT_EQ(Save_BuildName("\x95\x5c\\x", &out), kSaveErrBackslash);
+  // A lead byte before a byte that cannot end a character stands alone:
+  // the separator after it is still one.
+  for (const char* name : {"\x81/x", "a\xE0/b", "\x9F\x7F/x"})
+    EXPECT_EQ(Save_BuildName(name, &out), kSaveErrBackslash) << name;
+  EXPECT_EQ(Save_BuildName("\x81\x40x", &out), 0);  // a full-width blank and x
 }
 
 struct CorruptCase {

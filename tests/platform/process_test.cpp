@@ -47,6 +47,26 @@ TEST(ProcSpawn, DetachedProgramRunsOnItsOwn) {
   EXPECT_EQ(got, "done\n");
 }
 
+TEST(ProcSplit, CommandLinesByCase) {
+  using V = std::vector<std::string>;
+  struct Case {
+    const char* line;
+    V want;
+  } cases[] = {
+      {"", V{}},
+      {"  \t ", V{}},
+      {"a b\tc", V{"a", "b", "c"}},
+      {"\"a b\" c", V{"a b", "c"}},
+      {"x\"a b\"y z", V{"xa by", "z"}},
+      {"\"\" a", V{"", "a"}},
+      {"\"open ended", V{"open ended"}},
+      {"\\\\\"a b\"", V{"\\a b"}},       // 2 backslashes + quote: one, quote opens
+      {"\\\"a b", V{"\"a", "b"}},          // 1 backslash + quote: a literal quote
+      {"c:\\dir\\ x\\\\", V{"c:\\dir\\", "x\\\\"}},  // no quote after: kept
+  };
+  for (const Case& c : cases) EXPECT_EQ(Proc_SplitCommandLine(c.line), c.want) << c.line;
+}
+
 TEST(ProcCapture, OutputAndFailure) {
   std::string out;
   EXPECT_TRUE(Proc_Capture({"echo", "hello"}, &out));

@@ -201,8 +201,10 @@ TEST(MenuModel, BarChoiceBecomesTheMenuCommand) {
 namespace {
 
 // In full screen the bar moves to the strip window, shown only while the
-// mouse is on the top rows; outside full screen the strip is hidden.
-TEST(MenuWindow, StripFollowsTheMouseInFullScreen) {
+// pointer is on the top rows of the screen (the main window's client rows,
+// whatever logical row a scaled picture gives them); outside full screen
+// the strip is hidden.
+TEST(MenuWindow, StripFollowsThePointerInFullScreen) {
   menugame::MenuGame g(NoVars, [](fx::Scene& s) {
     MakeBar(s);
     s.Cmd("window", {{"menu", Text("bar/")}});
@@ -213,30 +215,33 @@ TEST(MenuWindow, StripFollowsTheMouseInFullScreen) {
   PlatRect client;
   ASSERT_TRUE(PlatWin_GetClientRect(g.rec->handle, &client));
   g_FullScreen = 1;
-  g.rec->mouseY = kMenuBarHeight;  // just below the strip
-  Screen_UpdateFullScreenMenu();
-  EXPECT_EQ(g_Mncl.shown, 0);
-  g.rec->mouseY = kMenuBarHeight - 1;
-  Screen_UpdateFullScreenMenu();
-  EXPECT_EQ(g_Mncl.shown, 1);
+  struct Step {
+    const char* what;
+    int32_t x, y;       // the pointer, from the client's top-left
+    int32_t logicalY;   // the window's own mouse row, which must not count
+    uint8_t shown;
+  } steps[] = {
+      {"just below the strip", 5, kMenuBarHeight, 0, 0},
+      {"onto the strip", 5, kMenuBarHeight - 1, 100, 1},
+      {"along the strip", 5, 3, 100, 1},
+      {"off the strip", 5, kMenuBarHeight, 0, 0},
+      {"a low screen row that is a top logical row", 5, 50, 5, 0},
+      {"beside the window", -3, 0, 0, 0},
+      {"the top row", 0, 0, 100, 1},
+      {"above the window", 0, -1, 0, 0},
+  };
+  for (const Step& st : steps) {
+    g.rec->mouseY = st.logicalY;
+    PlatMouse_SetFake(true, client.x + st.x, client.y + st.y);
+    Screen_UpdateFullScreenMenu();
+    EXPECT_EQ(g_Mncl.shown, st.shown) << st.what;
+    if (g_Mncl.handle) EXPECT_EQ(PlatWin_IsShown(g_Mncl.handle), st.shown != 0) << st.what;
+  }
   ASSERT_NE(g_Mncl.handle, nullptr);
-  EXPECT_TRUE(PlatWin_IsShown(g_Mncl.handle));
-  EXPECT_NE(PlatMenuBar_Get(g_Mncl.handle), nullptr) << "the strip carries the bar";
-  // Still on the strip: it stays; moved below it: it goes.
-  PlatMouse_SetFake(true, client.x + 5, client.y + 3);
-  Screen_UpdateFullScreenMenu();
-  EXPECT_EQ(g_Mncl.shown, 1);
-  PlatMouse_SetFake(true, client.x + 5, client.y + kMenuBarHeight);
-  Screen_UpdateFullScreenMenu();
-  EXPECT_EQ(g_Mncl.shown, 0);
-  EXPECT_FALSE(PlatWin_IsShown(g_Mncl.handle));
-  g.rec->mouseY = 100;
-  Screen_UpdateFullScreenMenu();
-  EXPECT_EQ(g_Mncl.shown, 0);
-  g.rec->mouseY = 0;
   PlatMouse_SetFake(true, client.x + 5, client.y);
   Screen_UpdateFullScreenMenu();
-  EXPECT_EQ(g_Mncl.shown, 1);
+  EXPECT_NE(PlatMenuBar_Get(g_Mncl.handle), nullptr) << "the strip carries the bar";
+  ASSERT_EQ(g_Mncl.shown, 1);
   g_FullScreen = 0;
   Screen_UpdateFullScreenMenu();
   EXPECT_EQ(g_Mncl.shown, 0);
@@ -247,10 +252,14 @@ TEST(MenuWindow, StripFollowsTheMouseInFullScreen) {
 TEST(MenuWindow, NoStripWithoutABar) {
   menugame::MenuGame g(NoVars, [](fx::Scene&) {});
   ASSERT_TRUE(g.loaded);
+  PlatRect client;
+  ASSERT_TRUE(PlatWin_GetClientRect(g.rec->handle, &client));
   g_FullScreen = 1;
   g.rec->mouseY = 0;
+  PlatMouse_SetFake(true, client.x, client.y);
   Screen_UpdateFullScreenMenu();
   g_FullScreen = 0;
+  PlatMouse_SetFake(false);
   EXPECT_EQ(g_Mncl.shown, 0);
   EXPECT_EQ(g_Mncl.handle, nullptr);
 }

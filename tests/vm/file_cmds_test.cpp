@@ -2,9 +2,11 @@
 // of cases, and the preload cache's eviction order.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "files/files.h"
 #include "platform/fs.h"
@@ -158,3 +160,58 @@ TEST(MemCache, EvictionOrderByCase) {
 }
 
 }  // namespace
+
+namespace {
+
+// A shell script that appends its tag and arguments to log.txt in the
+// folder it runs in (the game's).
+void WriteProgram(const TempDir& dir, const std::string& rel, const std::string& tag) {
+  dir.Write(rel, "#!/bin/sh\nprintf '" + tag + ":' >> log.txt\n"
+                 "for a in \"$@\"; do printf '%s|' \"$a\" >> log.txt; done\necho >> log.txt\n");
+  std::filesystem::permissions(dir.path() + "/" + rel, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+// Programs started by command 21 are the files the script names in the
+// game's folder; PATH is looked at only for a name without any folder that
+// is not beside the game. Each run is a real child process, waited for.
+TEST(FileCmds, RunStartsTheProgramBesideTheGame) {
+  InFolder f;
+  TempDir path;
+  WriteProgram(f.dir, "mk.sh", "here");
+  WriteProgram(f.dir, "sub/mk.sh", "sub");
+  WriteProgram(path, "mk.sh", "path");
+  WriteProgram(path, "onlypath.sh", "onlypath");
+  std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (path.path() + ":" + oldPath).c_str(), 1);
+  struct Case {
+    const char* file;
+    const char* params;
+    const char* want;  // the line logged, "" when nothing may run
+  } cases[] = {
+      {"mk.sh", "\"a b\" c", "here:a b|c|\n"},
+      {".\\mk.sh", "x  \"\" \"y\\\"z\"", "here:x||y\"z|\n"},
+      {"./MK.SH", "", "here:\n"},
+      {"sub\\mk.sh", "1", "sub:1|\n"},
+      {"onlypath.sh", "p q", "onlypath:p|q|\n"},
+      {".\\onlypath.sh", "", ""},
+      {"sub\\onlypath.sh", "", ""},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(f.dir.path() + "/log.txt");
+    FileRun r([&](fx::Scene& s) {
+      s.Cmd("file", {{"file", fx::Text(c.file)}, {"params", fx::Text(c.params)}, {"runwait", fx::Int(1)}});
+    });
+    ASSERT_EQ(r.loaded, 0);
+    EXPECT_TRUE(r.log.Empty()) << c.file;
+    EXPECT_EQ(ReadFile(f.dir.path() + "/log.txt"), c.want) << c.file;
+  }
+  setenv("PATH", oldPath.c_str(), 1);
+}

@@ -82,6 +82,30 @@ TEST(SysVar, ConstantsAndEngineWideValues) {
   g_SoundMode = 0;
 }
 
+// 50 read by the integer getter gives element 0 of the variable that its
+// index names and records that variable and element as the last read, the
+// place an assignment through 50 writes.
+TEST(SysVar, FiftyRecordsTheElementItNames) {
+  SysVarRun r({}, {}, [](fx::Game& g) { g.IntVar(1500, {8}, 0); });
+  ASSERT_EQ(r.loaded, 0) << r.log.First();
+  Var_SetIntElement(1500, 0, 42);
+  Var_SetIntElement(1500, 3, 7);
+  g_Expr.lastVar = 0;
+  g_Expr.lastIndex = 0;
+  g_Expr.lastNamed = 0;
+  EXPECT_EQ(SysVar_Get(50, int64_t((uint64_t(1500) << 32) | 3)), 42);
+  EXPECT_EQ(g_Expr.lastVar, 1500u);
+  EXPECT_EQ(g_Expr.lastIndex, 3);
+  EXPECT_EQ(g_Expr.lastNamed, 1);
+  EXPECT_EQ(g_Expr.lastVia, 50);
+  // Below 1000 it reads 0 and still names what it was given.
+  EXPECT_EQ(SysVar_Get(50, int64_t((uint64_t(9) << 32) | 1)), 0);
+  EXPECT_EQ(g_Expr.lastVar, 9u);
+  EXPECT_EQ(g_Expr.lastIndex, 1);
+  g_Expr.lastVia = 0;
+  g_Expr.lastNamed = 0;
+}
+
 TEST(SysVar, MemoryFiguresAreConsistent) {
   SysVarRun r({{5, 0}, {6, 0}, {7, 0}}, {});
   ASSERT_EQ(r.loaded, 0);
