@@ -2,9 +2,10 @@
 // character library's stand-in beside the executable the engine draws its
 // textured layers on the GPU and reads every frame back into a transfer
 // layer, which the window shows. The game runs for a while and ends by
-// itself: exit code 0, no X error on stderr, nothing left running, and the
+// itself: exit code 0, no X error on stderr, nothing left running, the
 // window showed the GPU's picture (the textured layers are never composed
-// on the processor, so only the read-back can put them on the screen).
+// on the processor, so only the read-back can put them on the screen), and
+// the window's surface never went through GLX.
 // With frames on the main thread and on the frame thread. Skipped without
 // a display.
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,18 @@ bool Near(const uint8_t* rgb, uint32_t bgra) {
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The first library mapped into process `pid` whose file name starts with
+// `prefix`, or "".
+std::string MappedLibrary(pid_t pid, const std::string& prefix) {
+  std::istringstream maps(ReadAll("/proc/" + std::to_string(pid) + "/maps"));
+  for (std::string line; std::getline(maps, line);) {
+    size_t slash = line.rfind('/');
+    if (slash != std::string::npos && line.compare(slash + 1, prefix.size(), prefix) == 0)
+      return line.substr(slash + 1);
+  }
+  return {};
 }
 
 class GpuEngineXvfb : public fx::EngineProcessTest, public ::testing::WithParamInterface<bool> {
@@ -170,6 +184,12 @@ TEST_P(GpuEngineXvfb, DrawsGpuLayersIntoTheTransferLayerAndEndsByItself) {
                                     << (endedEarly ? " (the engine ended first, code " + std::to_string(code) + ")"
                                                    : std::string());
   if (!endedEarly) {
+    // The GPU's work is done on its own context without a window; the
+    // window's surface is plain memory put on the server, so no GLX
+    // vendor library is ever loaded into the engine.
+    std::string glx = MappedLibrary(pid_, "libGLX_");
+    EXPECT_EQ(glx, "") << "the window surface goes through GLX";
+
     ASSERT_TRUE(Ended(kEndBoundMs, &code)) << "still running " << kEndBoundMs / 1000
                                            << " s after its picture came up: " << ReadAll(err_);
   }
