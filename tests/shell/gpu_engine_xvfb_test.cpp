@@ -34,6 +34,8 @@ constexpr int kW = 160, kH = 120;
 // the lower right quarter.
 constexpr uint32_t kBg = 0xFFC83214;
 constexpr uint32_t kChara = 0xFF1EB43C;
+// The character comes to its place in steps, one a frame.
+constexpr int kMoves = 5, kStep = 6;
 // How long the game shows its picture before it ends itself; the window is
 // read during that time.
 constexpr int kShowMs = 6000;
@@ -42,16 +44,21 @@ constexpr int kShowMs = 6000;
 constexpr int kShownBoundMs = 15000;
 constexpr int kEndBoundMs = 30000;
 
-// The first line of `cmd`'s output that holds `key`, from the key on.
-std::string OutputLine(const std::string& cmd, const std::string& key) {
+// The whole output of `cmd`.
+std::string Output(const std::string& cmd) {
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return {};
-  std::string found;
-  char line[512];
-  while (std::fgets(line, sizeof line, p))
-    if (found.empty() && std::strstr(line, key.c_str())) found = std::strstr(line, key.c_str());
+  std::string out;
+  char buf[4096];
+  while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
   pclose(p);
-  return found;
+  return out;
+}
+
+// The number after `key` in `text`; false when the key is not there.
+bool NumberAfter(const std::string& text, const std::string& key, int* v) {
+  size_t at = text.find(key);
+  return at != std::string::npos && std::sscanf(text.c_str() + at + key.size(), "%d", v) == 1;
 }
 
 // The picture of the window named `title` as RGB rows (its size in *w, *h),
@@ -59,12 +66,10 @@ std::string OutputLine(const std::string& cmd, const std::string& key) {
 // found by xwininfo first: import given a name it cannot find falls back to
 // asking for a click, holding the server for good.
 std::vector<uint8_t> GrabWindow(const std::string& title, const std::string& dir, int* w, int* h) {
-  const std::string info = "xwininfo -name '" + title + "' 2>/dev/null";
+  const std::string info = Output("xwininfo -name '" + title + "' 2>/dev/null");
   int x = -1, y = -1;
-  if (std::sscanf(OutputLine(info, "Absolute upper-left X:").c_str(), "Absolute upper-left X: %d", &x) != 1 ||
-      std::sscanf(OutputLine(info, "Absolute upper-left Y:").c_str(), "Absolute upper-left Y: %d", &y) != 1 ||
-      std::sscanf(OutputLine(info, "Width:").c_str(), "Width: %d", w) != 1 ||
-      std::sscanf(OutputLine(info, "Height:").c_str(), "Height: %d", h) != 1 || *w <= 0 || *h <= 0)
+  if (!NumberAfter(info, "Absolute upper-left X:", &x) || !NumberAfter(info, "Absolute upper-left Y:", &y) ||
+      !NumberAfter(info, "Width:", w) || !NumberAfter(info, "Height:", h) || *w <= 0 || *h <= 0)
     return {};
   std::string file = dir + "/grab.rgb";
   std::remove(file.c_str());
@@ -115,8 +120,9 @@ class GpuEngineXvfb : public fx::EngineProcessTest, public ::testing::WithParamI
   }
 
   // Two pictures uploaded as GPU layers, a transfer layer of the window's
-  // size that receives every GPU frame, a first GPU frame drawn at once;
-  // then the picture stays up for a while and the game ends.
+  // size that receives every GPU frame, a first GPU frame drawn at once,
+  // a few frames moving a GPU layer; then the picture stays up for a while
+  // and the game ends.
   void InstallScene(bool frameThread) {
     game.Cfg().width = kW;
     game.Cfg().height = kH;
@@ -127,11 +133,16 @@ class GpuEngineXvfb : public fx::EngineProcessTest, public ::testing::WithParamI
     s.Cmd("cg", {{"path", fx::Text("bg")}, {"num", fx::Int(0)}, {"file", fx::Text("cg\\bg.png")},
                  {"tex", fx::Int(1)}});
     s.Cmd("cg", {{"path", fx::Text("chara")}, {"num", fx::Int(1)}, {"file", fx::Text("cg\\chara.png")},
-                 {"x", fx::Int(kW / 2)}, {"y", fx::Int(kH / 2)}, {"tex", fx::Int(1)}});
+                 {"x", fx::Int(kW / 2 - kMoves * kStep)}, {"y", fx::Int(kH / 2)}, {"tex", fx::Int(1)}});
     s.Cmd("cg", {{"path", fx::Text("screen")}, {"num", fx::Int(2)}, {"file", fx::Text("")},
                  {"w", fx::Int(kW)}, {"h", fx::Int(kH)}, {"gpulayer", fx::Int(1)}});
     s.Cmd("cg", {{"path", fx::Text("screen")}, {"num", fx::Int(2)}, {"gpuframe", fx::Int(1)}});
-    s.Cmd("wait", {{"frames", fx::Int(2)}});
+    // The character moves on in each of the next frames: the window shows
+    // it at its last place only when the later GPU frames ran too.
+    s.Loop(fx::Int(kMoves));
+    s.Cmd("wait", {{"frames", fx::Int(1)}});
+    s.Cmd("cg", {{"path", fx::Text("chara")}, {"num", fx::Int(1)}, {"x", fx::Int(kStep), fx::kOpAdd}});
+    s.EndLoop();
     s.Cmd("wait", {{"ms", fx::Int(kShowMs)}});
     s.Cmd("end");
     Idle(s);
@@ -151,15 +162,15 @@ class GpuEngineXvfb : public fx::EngineProcessTest, public ::testing::WithParamI
     posix_spawn_file_actions_destroy(&actions);
   }
 
-  // Whether the window shows the GPU's picture: the background at the
-  // upper left, the character at the lower right. Gives up when the engine
-  // has ended.
+  // Whether the window shows the GPU's last picture: the background at
+  // the upper left and where the character started, the character at the
+  // lower right.
   bool ShowsTheGpuPicture() {
     int w = 0, h = 0;
     std::vector<uint8_t> rgb = GrabWindow(kTitle, dir_.path(), &w, &h);
     if (w != kW || h != kH || rgb.empty()) return false;
     auto at = [&](int x, int y) { return &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3]; };
-    return Near(at(10, 10), kBg) && Near(at(kW / 2 - 10, kH - 10), kBg) && Near(at(kW - 10, kH - 10), kChara) &&
+    return Near(at(10, 10), kBg) && Near(at(kW / 2 - 3, kH - 10), kBg) && Near(at(kW - 10, kH - 10), kChara) &&
            Near(at(kW / 2 + 2, kH / 2 + 2), kChara);
   }
 
