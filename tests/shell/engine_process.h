@@ -51,15 +51,17 @@ class EngineProcessTest : public GameTest {
   }
 
   // Starts the engine on the X server with the sound of `audio` ("dummy",
-  // or "disk" into the game's folder) and `extra` variables.
-  void Start(const std::string& audio = "dummy", std::vector<std::string> extra = {}) {
+  // or "disk" into the game's folder), `extra` variables and, when given,
+  // the spawn's file `actions` (such as stderr into a file).
+  void Start(const std::string& audio = "dummy", std::vector<std::string> extra = {},
+             const posix_spawn_file_actions_t* actions = nullptr) {
     std::vector<std::string> vars = {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=" + audio,
                                      "SDL_DISKAUDIOFILE=" + dir_.path() + "/sound.raw",
                                      "DBUS_SESSION_BUS_ADDRESS=disabled:",
                                      "XDG_DATA_HOME=" + dir_.path() + "/xdg",
                                      "XDG_CONFIG_HOME=" + dir_.path() + "/xdg"};
     vars.insert(vars.end(), extra.begin(), extra.end());
-    pid_ = SpawnWithEnv({exe_}, vars);
+    pid_ = SpawnWithEnv({exe_}, vars, actions);
     ASSERT_GT(pid_, 0);
   }
 
