@@ -1,0 +1,100 @@
+// The fast scalers of command 2 against the plain per-pixel forms kept in
+// the engine: byte for byte over random pictures of odd sizes, random
+// rectangles (reaching past the picture too) and random output sizes, on
+// the vector path and on the plain one.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "graphics/cg_op.h"
+#include "graphics/cg_scale_reference.h"
+#include "graphics/graphics.h"
+
+namespace {
+
+std::vector<uint8_t> RandomLayer(int w, int h, std::mt19937& rng) {
+  std::vector<uint8_t> b(Img_PixelBytes(w, h));
+  for (auto& v : b) v = uint8_t(rng());
+  return b;
+}
+
+struct Shape {
+  int w, h;           // source picture
+  int l, t, r, b;     // rectangle (whole pixels)
+  int W, H;           // output
+  std::string Name() const {
+    return std::to_string(w) + "x" + std::to_string(h) + " [" + std::to_string(l) + "," + std::to_string(t) +
+           "," + std::to_string(r) + "," + std::to_string(b) + "] -> " + std::to_string(W) + "x" + std::to_string(H);
+  }
+};
+
+// Odd sizes and rectangles, some past the picture's edges, a few inverted,
+// and two larger pictures (one enlarged, one shrunk).
+std::vector<Shape> Shapes() {
+  std::mt19937 rng(31);
+  auto in = [&](int lo, int hi) { return lo + int(rng() % uint32_t(hi - lo + 1)); };
+  std::vector<Shape> s = {{333, 187, 0, 0, 332, 186, 517, 301}, {517, 301, 3, 2, 510, 300, 211, 97},
+                          {1, 1, 0, 0, 0, 0, 7, 5},            {4, 4, 0, 0, 3, 3, 1, 1},
+                          {5, 3, -2, -1, 6, 4, 33, 17}};
+  for (int i = 0; i < 120; i++) {
+    Shape c;
+    c.w = in(1, 41), c.h = in(1, 29);
+    c.l = in(-4, c.w), c.t = in(-4, c.h);
+    c.r = i % 17 == 0 ? c.l - in(1, 3) : in(c.l, c.w + 4);
+    c.b = i % 19 == 0 ? c.t - in(1, 3) : in(c.t, c.h + 4);
+    c.W = in(1, 97), c.H = in(1, 61);
+    s.push_back(c);
+  }
+  return s;
+}
+
+// Runs `body` once on the vector path (where the processor has it) and
+// once on the plain path, putting the processor's features back after.
+template <typename F>
+void OnEveryPath(F body) {
+  Pix_InitOps(1, 1);
+  const CpuFeatures saved = g_CpuFeatures;
+  for (int avx2 : {1, 0}) {
+    if (avx2 && !saved.avx2) continue;
+    g_CpuFeatures.avx2 = uint8_t(avx2);
+    body(avx2 ? "avx2" : "plain");
+  }
+  g_CpuFeatures = saved;
+}
+
+TEST(CgScaleExact, Method31MatchesThePlainFormByteForByte) {
+  std::mt19937 rng(131);
+  for (const Shape& c : Shapes()) {
+    auto src = RandomLayer(c.w, c.h, rng);
+    std::vector<uint32_t> want(size_t(c.W) * c.H, 0x5A5A5A5A);
+    Cg_ScaleMethod31Reference(reinterpret_cast<uint8_t*>(want.data()), src.data(), c.l, c.t, c.r, c.b,
+                              c.w, c.h, c.W, c.H);
+    OnEveryPath([&](const char* path) {
+      std::vector<uint32_t> got(size_t(c.W) * c.H, 0xA5A5A5A5);
+      Cg_ScaleMethod31(reinterpret_cast<uint8_t*>(got.data()), src.data(), c.l, c.t, c.r, c.b, c.w,
+                       c.h, c.W, c.H);
+      ASSERT_EQ(want, got) << path << " " << c.Name();
+    });
+  }
+}
+
+// Without scratch memory for its tables the fast form does the plain
+// form's work: the same bytes, nothing reported.
+TEST(CgScaleExact, Method31WithoutScratchStillScales) {
+  std::mt19937 rng(7);
+  const Shape c = {23, 17, 0, 0, 22, 16, 41, 29};
+  auto src = RandomLayer(c.w, c.h, rng);
+  std::vector<uint32_t> want(size_t(c.W) * c.H), got(size_t(c.W) * c.H);
+  Cg_ScaleMethod31Reference(reinterpret_cast<uint8_t*>(want.data()), src.data(), c.l, c.t, c.r, c.b, c.w,
+                            c.h, c.W, c.H);
+  void* (*saved)(size_t) = g_CgScratchAlloc;
+  g_CgScratchAlloc = [](size_t) -> void* { return nullptr; };
+  Cg_ScaleMethod31(reinterpret_cast<uint8_t*>(got.data()), src.data(), c.l, c.t, c.r, c.b, c.w, c.h, c.W,
+                   c.H);
+  g_CgScratchAlloc = saved;
+  EXPECT_EQ(want, got);
+}
+
+}  // namespace
