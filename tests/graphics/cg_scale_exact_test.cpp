@@ -97,4 +97,50 @@ TEST(CgScaleExact, Method31WithoutScratchStillScales) {
   EXPECT_EQ(want, got);
 }
 
+// Methods 41 and 51 have vector forms beside their plain ones: the plain
+// form (the processor's AVX2 switched off) is the reference.
+template <typename F>
+void VectorAgainstPlain(const Shape& c, F scale) {
+  Pix_InitOps(1, 1);
+  const CpuFeatures saved = g_CpuFeatures;
+  if (!saved.avx2) GTEST_SKIP() << "no AVX2 here: the plain form is the only one";
+  std::vector<uint32_t> want(size_t(c.W) * c.H, 0x5A5A5A5A), got(size_t(c.W) * c.H, 0xA5A5A5A5);
+  g_CpuFeatures.avx2 = 0;
+  int rw = scale(reinterpret_cast<uint8_t*>(want.data()));
+  g_CpuFeatures.avx2 = 1;
+  int rg = scale(reinterpret_cast<uint8_t*>(got.data()));
+  g_CpuFeatures = saved;
+  ASSERT_EQ(0, rw) << c.Name();
+  ASSERT_EQ(0, rg) << c.Name();
+  ASSERT_EQ(want, got) << c.Name();
+}
+
+TEST(CgScaleExact, Method41VectorRowsMatchThePlainOnes) {
+  std::mt19937 rng(141);
+  for (Shape c : Shapes()) {
+    // The rectangle and the output in 1/100 pixel, with odd hundredths.
+    auto in = [&](int lo, int hi) { return lo + int(rng() % uint32_t(hi - lo + 1)); };
+    int x0 = in(-150, 100 * c.w), y0 = in(-150, 100 * c.h);
+    int x1 = x0 + in(1, 100 * c.w + 300), y1 = y0 + in(1, 100 * c.h + 300);
+    int ow = 100 * c.W + in(0, 99), oh = 100 * c.H + in(0, 99);
+    auto src = RandomLayer(c.w, c.h, rng);
+    c.l = x0, c.t = y0, c.r = x1, c.b = y1;
+    VectorAgainstPlain(c, [&](uint8_t* out) {
+      return Cg_ScaleMethod41(out, src.data(), x0, y0, x1, y1, c.w, c.h, ow, oh);
+    });
+  }
+}
+
+TEST(CgScaleExact, Method51VectorPassesMatchThePlainOnes) {
+  std::mt19937 rng(151);
+  std::vector<Shape> shapes = Shapes();
+  // Strong shrinks: many taps per output pixel.
+  shapes.push_back({200, 150, 0, 0, 0, 0, 3, 2});
+  shapes.push_back({301, 97, 0, 0, 0, 0, 29, 31});
+  for (const Shape& c : shapes) {
+    auto src = RandomLayer(c.w, c.h, rng);
+    VectorAgainstPlain(c, [&](uint8_t* out) { return Cg_ScaleMethod51(out, src.data(), c.w, c.h, c.W, c.H); });
+  }
+}
+
 }  // namespace
