@@ -1,5 +1,6 @@
 // Method 51: two-pass Lanczos-2 resampling of the whole image, rows into
-// an intermediate image of the output width, then columns.
+// an intermediate image of the output width, then columns. An AVX2 form of
+// both passes gives the plain form's bytes.
 #include <immintrin.h>
 
 #include <algorithm>
@@ -120,7 +121,8 @@ Clipped ClipTaps(const LanczosAxis& ax, int32_t i, int64_t len) {
   int64_t f0 = ax.first[size_t(i)], k0 = f0 < 0 ? 0 : f0;
   int64_t k1 = f0 + ax.count[size_t(i)];
   if (k1 > len) k1 = len;
-  Clipped c{k0, int32_t(k1 > k0 ? k1 - k0 : 0), w + (k0 - f0), 0.0};
+  Clipped c{k0, int32_t(k1 > k0 ? k1 - k0 : 0), w, 0.0};
+  if (c.count > 0) c.w = w + (k0 - f0);
   int64_t sum = 0;
   for (int32_t j = 0; j < c.count; j++) sum += c.w[j];
   if (sum > 0 && sum < (1 << 20)) c.recip = 1.0 / double(sum);

@@ -1,7 +1,8 @@
 // Method 41: two-by-two supersampled bilinear scaling. Every output pixel
 // averages four bilinear samples on a grid twice as dense as the output,
 // the columns' fractions sharpened by the filtered scaler's weight curve.
-// Rows are shared over the pixel workers (job 41).
+// Rows are shared over the pixel workers (job 41). The mixes of sample rows
+// and the averaging have AVX2 forms that give the plain forms' bytes.
 #include <immintrin.h>
 
 #include <atomic>
