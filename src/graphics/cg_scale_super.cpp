@@ -102,6 +102,44 @@ inline uint32_t Mix(uint32_t p, uint32_t q, uint32_t f) {
 // (p + q + 1) >> 1 per byte.
 inline uint32_t Avg(uint32_t p, uint32_t q) { return (p | q) - (((p ^ q) & 0xFEFEFEFEu) >> 1); }
 
+// out[k] = the mix of the pixel at col[k] of the line and its right
+// neighbour by frac[k]. The right neighbour of the last column is that
+// column again: the picture ends there (the buffer's next pixel belongs to
+// the next row or to the spare row, which holds nothing).
+void MixColumns(const uint32_t* line, const int32_t* col, const uint8_t* frac, int32_t w, int32_t n,
+                uint32_t* out) {
+  for (int32_t k = 0; k < n; k++) {
+    int32_t c = col[k], c1 = c + 1 < w ? c + 1 : c;
+    out[k] = Mix(line[c], line[c1], frac[k]);
+  }
+}
+
+// Eight sub-columns at a time, gathered; each pixel's fraction is spread
+// over its four channels' 16-bit lanes, where p (256 - f) + q f stays below
+// 65536.
+__attribute__((target("avx2"))) void MixColumnsAvx2(const uint32_t* line, const int32_t* col,
+                                                    const uint8_t* frac, int32_t w, int32_t n, uint32_t* out) {
+  const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1);
+  const __m256i last = _mm256_set1_epi32(w - 1), full = _mm256_set1_epi16(256);
+  const int* base = reinterpret_cast<const int*>(line);
+  int32_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(col + k));
+    __m256i p = _mm256_i32gather_epi32(base, c, 4);
+    __m256i q = _mm256_i32gather_epi32(base, _mm256_min_epi32(_mm256_add_epi32(c, one), last), 4);
+    __m256i f = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(frac + k)));
+    f = _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
+    __m256i flo = _mm256_unpacklo_epi32(f, f), fhi = _mm256_unpackhi_epi32(f, f);
+    __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(p, zero), _mm256_sub_epi16(full, flo)),
+                                  _mm256_mullo_epi16(_mm256_unpacklo_epi8(q, zero), flo));
+    __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(p, zero), _mm256_sub_epi16(full, fhi)),
+                                  _mm256_mullo_epi16(_mm256_unpackhi_epi8(q, zero), fhi));
+    __m256i r = _mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), r);
+  }
+  MixColumns(line, col + k, frac + k, w, n - k, out + k);
+}
+
 // The horizontal mixes of one source row at every sub-column, kept for the
 // few rows that neighbouring output rows share.
 class RowCache {
@@ -114,18 +152,9 @@ class RowCache {
       if (s.row == row) return s.px.data();
     Slot& s = slots_[next_++ % kSlots];
     s.row = row;
-    const uint8_t* base = j_.src + row * j_.w * 4;
-    for (int32_t k = 0; k < subs_; k++) {
-      int32_t i = 2 * j_.colFirst + k;
-      // The right neighbour of the last column is that column again: the
-      // picture ends there (the buffer's next pixel belongs to the next row
-      // or to the spare row, which holds nothing).
-      int32_t c = j_.subCol[i], c1 = c + 1 < j_.w ? c + 1 : c;
-      uint32_t p, q;
-      std::memcpy(&p, base + int64_t(c) * 4, 4);
-      std::memcpy(&q, base + int64_t(c1) * 4, 4);
-      s.px[size_t(k)] = Mix(p, q, j_.subFrac[i]);
-    }
+    const uint32_t* line = reinterpret_cast<const uint32_t*>(j_.src) + row * j_.w;
+    size_t from = size_t(2 * j_.colFirst);
+    (j_.avx2 ? MixColumnsAvx2 : MixColumns)(line, j_.subCol + from, j_.subFrac + from, j_.w, subs_, s.px.data());
     return s.px.data();
   }
 
