@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/base.h"
+#include "graphics/blend.h"
 #include "graphics/cg_effect_internal.h"
 #include "graphics/cg_op_internal.h"
 
@@ -157,10 +158,14 @@ int ApplyTables(const FxCall& c, const uint8_t* tb, const uint8_t* tg, const uin
 
 }  // namespace
 
+// The blend tables' clamps serve as the brightness table without building
+// one: Blend_AddClamp[c + step] is min(255, c + step) for a step of 0..255,
+// Blend_SubClamp[c + step + 255] is max(0, c + step) for -255..-1. A step
+// past either end gives the same bytes as the end itself.
 int Fx_Brightness(const FxCall& c) {
-  uint8_t t[256];
   int32_t step = c.v1 - 128;
-  for (int i = 0; i < 256; i++) t[i] = ClampByte(i + step);
+  step = step < -255 ? -255 : step > 255 ? 255 : step;
+  const uint8_t* t = step >= 0 ? Blend_AddClamp + step : Blend_SubClamp + 255 + step;
   return ApplyTables(c, t, t, t);
 }
 

@@ -7,6 +7,7 @@
 
 #include "graphics/cg_effect_internal.h"
 #include "graphics/cg_op.h"
+#include "graphics/graphics_limits.h"
 #include "vm/math.h"
 
 const uint8_t kFxScatterTable[24][4] = {
@@ -123,10 +124,47 @@ int Fx_WaveRows(const FxCall& c) { return Wave(c, true, false); }
 int Fx_WaveCols(const FxCall& c) { return Wave(c, false, true); }
 int Fx_WaveBoth(const FxCall& c) { return Wave(c, true, true); }
 
+namespace {
+
+// The swirl's distance of every pixel of a w x h rectangle from its centre,
+// rounded and held to the last angle step. It depends on the size alone, so
+// it is kept between calls and rebuilt only when the size changes: an
+// animated swirl then takes no square root per pixel. Frame thread only.
+struct SwirlDistances {
+  int32_t w = 0, h = 0;
+  uint16_t* d = nullptr;
+  ~SwirlDistances() { std::free(d); }
+};
+SwirlDistances g_SwirlDistances;
+
+// A distance is at most half the diagonal, below the longest side: it fits
+// the table's 16 bits.
+static_assert(kImageMaxSide <= 65535, "swirl distances need more than 16 bits");
+
+const uint16_t* SwirlDistanceTable(int32_t w, int32_t h, int32_t n) {
+  SwirlDistances& t = g_SwirlDistances;
+  if (t.d && t.w == w && t.h == h) return t.d;
+  auto* d = static_cast<uint16_t*>(g_CgScratchAlloc(size_t(w) * size_t(h) * sizeof(uint16_t)));
+  if (!d) return nullptr;
+  std::free(t.d);
+  t.d = d, t.w = w, t.h = h;
+  int32_t cx = w / 2, cy = h / 2;
+  for (int32_t y = 0; y < h; y++)
+    for (int32_t x = 0; x < w; x++) {
+      int32_t r = int32_t(std::lround(std::hypot(double(x - cx), double(y - cy))));
+      *d++ = uint16_t(r < n ? r : n - 1);
+    }
+  return t.d;
+}
+
+}  // namespace
+
 int Fx_Swirl(const FxCall& c) {
   int32_t w = c.outW, h = c.outH;
   int32_t cx = w / 2, cy = h / 2;
   int32_t n = int32_t(1 + (std::hypot(double(w), double(h)) + 1) * 0.5);
+  const uint16_t* dist = SwirlDistanceTable(w, h, n);
+  if (!dist) return -1;
   int32_t* cs = static_cast<int32_t*>(g_CgScratchAlloc(size_t(n) * 2 * sizeof(int32_t)));
   if (!cs) return -1;
   int32_t* sn = cs + n;
@@ -138,8 +176,7 @@ int Fx_Swirl(const FxCall& c) {
   for (int32_t y = 0; y < h; y++)
     for (int32_t x = 0; x < w; x++) {
       int64_t dx = x - cx, dy = y - cy;
-      int32_t d = int32_t(std::lround(std::hypot(double(dx), double(dy))));
-      if (d >= n) d = n - 1;
+      int32_t d = *dist++;
       int64_t sx = ((dx * cs[d] - dy * sn[d]) >> 8) + cx;
       int64_t sy = ((dx * sn[d] + dy * cs[d]) >> 8) + cy;
       Out(c, x, y) = In(c, c.left + Limit(sx, 0, w - 1), c.top + Limit(sy, 0, h - 1));

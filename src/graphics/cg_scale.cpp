@@ -1,5 +1,5 @@
 // Command 2's scaling: the destination buffer rule and the method
-// dispatch, and the bicubic scaler (method 31).
+// dispatch.
 #include <cstdlib>
 #include <cstring>
 
@@ -94,74 +94,4 @@ int Cg_Scale(ObjNode* first, ObjNode* second, int32_t left100, int32_t top100, i
   dst->alphaMode = src->alphaMode;
   SetPixels(dstNode, buf, W, H);
   return 0;
-}
-
-// ---- Method 31: bicubic ------------------------------------------------
-
-namespace {
-
-struct BicubicKernel {
-  int32_t k[513];
-  BicubicKernel() {
-    for (int t = 0; t <= 512; t++) {
-      double u = t / 256.0;
-      double v = u <= 1 ? u * u * u - 2 * u * u + 1 : -u * u * u + 5 * u * u - 8 * u + 4;
-      k[t] = int32_t(256 * v);
-    }
-  }
-};
-const BicubicKernel kCubic;
-
-// Source index (integer part) and fraction byte of output index i.
-struct Tap {
-  int64_t at;
-  int32_t frac;
-};
-Tap TapOf(int64_t i, int64_t n, int64_t start, int64_t span) {
-  int64_t pos = ((i * 65536) / n * span) >> 8;
-  return {start + (pos >> 8), int32_t(pos & 0xFF)};
-}
-
-}  // namespace
-
-void Cg_ScaleMethod31(uint8_t* out, const uint8_t* src, int32_t left, int32_t top, int32_t right,
-                      int32_t bottom, int32_t w, int32_t h, int32_t outW, int32_t outH) {
-  int64_t spanX = int64_t(right) - left + 1, spanY = int64_t(bottom) - top + 1;
-  for (int32_t oy = 0; oy < outH; oy++) {
-    uint32_t* row = Row(out, outW, oy);
-    Tap ty = TapOf(oy, outH, top, spanY);
-    if (ty.at < 0 || ty.at >= h) {
-      std::memset(row, 0, size_t(outW) * 4);
-      continue;
-    }
-    const int32_t dy[4] = {256 + ty.frac, ty.frac, 256 - ty.frac, 512 - ty.frac};
-    for (int32_t ox = 0; ox < outW; ox++) {
-      Tap tx = TapOf(ox, outW, left, spanX);
-      if (tx.at < 0 || tx.at >= w) {
-        row[ox] = 0;
-        continue;
-      }
-      const int32_t dx[4] = {256 + tx.frac, tx.frac, 256 - tx.frac, 512 - tx.frac};
-      int64_t sum[4] = {}, ws = 0;
-      for (int j = 0; j < 4; j++) {
-        int64_t sy = ty.at - 1 + j;
-        // Taps outside the image count for nothing (a column past an edge
-        // is not taken from the neighbouring row).
-        if (sy < 0 || sy >= h) continue;
-        const uint32_t* srow = Row(src, w, sy);
-        for (int i = 0; i < 4; i++) {
-          int64_t sx = tx.at - 1 + i;
-          if (sx < 0 || sx >= w) continue;
-          int64_t wt = int64_t(kCubic.k[dy[j]]) * kCubic.k[dx[i]] / 256;
-          uint32_t p = srow[sx];
-          for (int b = 0; b < 4; b++) sum[b] += wt * int64_t((p >> (8 * b)) & 0xFF);
-          ws += wt;
-        }
-      }
-      if (ws == 0) ws = 1;
-      uint32_t v = 0;
-      for (int b = 0; b < 4; b++) v |= uint32_t(ClampByte(sum[b] / ws)) << (8 * b);
-      row[ox] = v;
-    }
-  }
 }

@@ -1,7 +1,10 @@
 // Method 41: two-by-two supersampled bilinear scaling. Every output pixel
 // averages four bilinear samples on a grid twice as dense as the output,
 // the columns' fractions sharpened by the filtered scaler's weight curve.
-// Rows are shared over the pixel workers (job 41).
+// Rows are shared over the pixel workers (job 41). The mixes of sample rows
+// and the averaging have AVX2 forms that give the plain forms' bytes.
+#include <immintrin.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +71,7 @@ struct SuperJob {
   const int32_t* subCol;   // column per sub-column, limited to the image
   const uint8_t* subFrac;  // its sharpened fraction
   std::atomic<bool>* failed;  // a band's scratch could not be made
+  bool avx2;                  // the rows' vector form
 };
 
 // Runs fn over `rows` rows, one band per worker, and waits for all of them.
@@ -98,6 +102,44 @@ inline uint32_t Mix(uint32_t p, uint32_t q, uint32_t f) {
 // (p + q + 1) >> 1 per byte.
 inline uint32_t Avg(uint32_t p, uint32_t q) { return (p | q) - (((p ^ q) & 0xFEFEFEFEu) >> 1); }
 
+// out[k] = the mix of the pixel at col[k] of the line and its right
+// neighbour by frac[k]. The right neighbour of the last column is that
+// column again: the picture ends there (the buffer's next pixel belongs to
+// the next row or to the spare row, which holds nothing).
+void MixColumns(const uint32_t* line, const int32_t* col, const uint8_t* frac, int32_t w, int32_t n,
+                uint32_t* out) {
+  for (int32_t k = 0; k < n; k++) {
+    int32_t c = col[k], c1 = c + 1 < w ? c + 1 : c;
+    out[k] = Mix(line[c], line[c1], frac[k]);
+  }
+}
+
+// Eight sub-columns at a time, gathered; each pixel's fraction is spread
+// over its four channels' 16-bit lanes, where p (256 - f) + q f stays below
+// 65536.
+__attribute__((target("avx2"))) void MixColumnsAvx2(const uint32_t* line, const int32_t* col,
+                                                    const uint8_t* frac, int32_t w, int32_t n, uint32_t* out) {
+  const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1);
+  const __m256i last = _mm256_set1_epi32(w - 1), full = _mm256_set1_epi16(256);
+  const int* base = reinterpret_cast<const int*>(line);
+  int32_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(col + k));
+    __m256i p = _mm256_i32gather_epi32(base, c, 4);
+    __m256i q = _mm256_i32gather_epi32(base, _mm256_min_epi32(_mm256_add_epi32(c, one), last), 4);
+    __m256i f = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(frac + k)));
+    f = _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
+    __m256i flo = _mm256_unpacklo_epi32(f, f), fhi = _mm256_unpackhi_epi32(f, f);
+    __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(p, zero), _mm256_sub_epi16(full, flo)),
+                                  _mm256_mullo_epi16(_mm256_unpacklo_epi8(q, zero), flo));
+    __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(p, zero), _mm256_sub_epi16(full, fhi)),
+                                  _mm256_mullo_epi16(_mm256_unpackhi_epi8(q, zero), fhi));
+    __m256i r = _mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), r);
+  }
+  MixColumns(line, col + k, frac + k, w, n - k, out + k);
+}
+
 // The horizontal mixes of one source row at every sub-column, kept for the
 // few rows that neighbouring output rows share.
 class RowCache {
@@ -110,18 +152,9 @@ class RowCache {
       if (s.row == row) return s.px.data();
     Slot& s = slots_[next_++ % kSlots];
     s.row = row;
-    const uint8_t* base = j_.src + row * j_.w * 4;
-    for (int32_t k = 0; k < subs_; k++) {
-      int32_t i = 2 * j_.colFirst + k;
-      // The right neighbour of the last column is that column again: the
-      // picture ends there (the buffer's next pixel belongs to the next row
-      // or to the spare row, which holds nothing).
-      int32_t c = j_.subCol[i], c1 = c + 1 < j_.w ? c + 1 : c;
-      uint32_t p, q;
-      std::memcpy(&p, base + int64_t(c) * 4, 4);
-      std::memcpy(&q, base + int64_t(c1) * 4, 4);
-      s.px[size_t(k)] = Mix(p, q, j_.subFrac[i]);
-    }
+    const uint32_t* line = reinterpret_cast<const uint32_t*>(j_.src) + row * j_.w;
+    size_t from = size_t(2 * j_.colFirst);
+    (j_.avx2 ? MixColumnsAvx2 : MixColumns)(line, j_.subCol + from, j_.subFrac + from, j_.w, subs_, s.px.data());
     return s.px.data();
   }
 
@@ -137,6 +170,55 @@ class RowCache {
   unsigned next_ = 0;
 };
 
+// out[k] = Mix(top[k], bot[k], g) and out[x] = the mean of the four
+// samples of output pixel x, plain and AVX2 forms (same bytes).
+void MixRows(const uint32_t* top, const uint32_t* bot, uint32_t g, int32_t n, uint32_t* out) {
+  for (int32_t k = 0; k < n; k++) out[k] = Mix(top[k], bot[k], g);
+}
+void MeanOfFour(const uint32_t* A, const uint32_t* B, int32_t n, uint32_t* out) {
+  for (int32_t x = 0; x < n; x++) out[x] = Avg(Avg(A[2 * x], B[2 * x]), Avg(A[2 * x + 1], B[2 * x + 1]));
+}
+
+// Eight pixels at a time in 16-bit lanes: p (256 - g) + q g stays below
+// 65536, so the lanes hold the sums exactly.
+__attribute__((target("avx2"))) void MixRowsAvx2(const uint32_t* top, const uint32_t* bot, uint32_t g,
+                                                 int32_t n, uint32_t* out) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i wq = _mm256_set1_epi16(int16_t(g)), wp = _mm256_set1_epi16(int16_t(256 - g));
+  int32_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + k));
+    __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bot + k));
+    __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(p, zero), wp),
+                                  _mm256_mullo_epi16(_mm256_unpacklo_epi8(q, zero), wq));
+    __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(p, zero), wp),
+                                  _mm256_mullo_epi16(_mm256_unpackhi_epi8(q, zero), wq));
+    __m256i r = _mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), r);
+  }
+  MixRows(top + k, bot + k, g, n - k, out + k);
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i At(const uint32_t* p, int32_t k) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k));
+}
+
+// pavgb is (p + q + 1) >> 1 per byte. The even and odd samples of sixteen
+// are picked lane by lane, then the lanes' halves put in order.
+__attribute__((target("avx2"))) void MeanOfFourAvx2(const uint32_t* A, const uint32_t* B, int32_t n,
+                                                    uint32_t* out) {
+  int32_t x = 0;
+  for (; x + 8 <= n; x += 8) {
+    __m256 c0 = _mm256_castsi256_ps(_mm256_avg_epu8(At(A, 2 * x), At(B, 2 * x)));
+    __m256 c1 = _mm256_castsi256_ps(_mm256_avg_epu8(At(A, 2 * x + 8), At(B, 2 * x + 8)));
+    __m256i even = _mm256_castps_si256(_mm256_shuffle_ps(c0, c1, 0x88));
+    __m256i odd = _mm256_castps_si256(_mm256_shuffle_ps(c0, c1, 0xDD));
+    __m256i r = _mm256_permute4x64_epi64(_mm256_avg_epu8(even, odd), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), r);
+  }
+  MeanOfFour(A + 2 * x, B + 2 * x, n - x, out + x);
+}
+
 // The samples at the row position r: the cached rows above and below
 // mixed by its fraction. Both are held to the picture: the row below the
 // last one is the last one again.
@@ -146,7 +228,7 @@ void SampleRow(const SuperJob& j, RowCache& cache, int64_t r, int32_t subs, uint
   sy = sy < 0 ? 0 : sy >= j.h ? j.h - 1 : sy;
   const uint32_t* top = cache.Get(sy);
   const uint32_t* bot = cache.Get(sy + 1 < j.h ? sy + 1 : sy);
-  for (int32_t k = 0; k < subs; k++) out[k] = Mix(top[k], bot[k], g);
+  (j.avx2 ? MixRowsAvx2 : MixRows)(top, bot, g, subs, out);
 }
 
 void SuperRowsChecked(WorkerJob& wj);
@@ -173,10 +255,7 @@ void SuperRowsChecked(WorkerJob& wj) {
     std::memset(out + j.colEnd, 0, size_t(j.W - j.colEnd) * 4);
     SampleRow(j, cache, j.rows.At(2 * int64_t(y), 2, 0), subs, A.data());
     SampleRow(j, cache, j.rows.At(2 * int64_t(y), 2, 256), subs, B.data());
-    for (int32_t x = j.colFirst; x < j.colEnd; x++) {
-      size_t k = size_t(2 * (x - j.colFirst));
-      out[x] = Avg(Avg(A[k], B[k]), Avg(A[k + 1], B[k + 1]));
-    }
+    (j.avx2 ? MeanOfFourAvx2 : MeanOfFour)(A.data(), B.data(), j.colEnd - j.colFirst, out + j.colFirst);
   }
 }
 
@@ -188,6 +267,7 @@ int Cg_ScaleMethod41(uint8_t* out, const uint8_t* src, int32_t x0, int32_t y0, i
   if (W <= 0 || H <= 0) return 0;
   SuperJob j{};
   j.out = out, j.src = src, j.w = w, j.h = h, j.W = W;
+  j.avx2 = g_CpuFeatures.avx2 != 0;
   j.cols = MakeAxis(x0, x1, outW100);
   j.rows = MakeAxis(y0, y1, outH100);
   int32_t rowFirst, rowEnd;

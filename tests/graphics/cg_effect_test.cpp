@@ -108,6 +108,19 @@ Img Blur(const Img& in, Rect rc, int r, bool rows, bool cols, uint32_t mask, boo
   return o;
 }
 
+Img Swirl(const Img& in, Rect rc, int v1) {
+  int w = rc.r - rc.l + 1, h = rc.b - rc.t + 1, cx = w / 2, cy = h / 2;
+  int n = int(1 + (std::hypot(w, h) + 1) * 0.5);
+  return Remap(in, rc, [=](int x, int y, int* sx, int* sy) {
+    int dx = x - cx, dy = y - cy;
+    int d = std::min(int(std::lround(std::hypot(dx, dy))), n - 1);
+    double deg = v1 / 10.0 - d * v1 / (10.0 * n);
+    int cs = int(std::cos(deg * 0.017453292) * 256), sn = int(std::sin(deg * 0.017453292) * 256);
+    *sx = rc.l + std::clamp(((dx * cs - dy * sn) >> 8) + cx, 0, w - 1);
+    *sy = rc.t + std::clamp(((dx * sn + dy * cs) >> 8) + cy, 0, h - 1);
+  });
+}
+
 Img Mosaic(const Img& in, Rect rc, int n) {
   int mx = (rc.l + rc.r + 1) / 2, my = (rc.t + rc.b + 1) / 2;
   auto cell = [n](int v, int mid) { return int(std::floor(double(v - mid) / n)); };
@@ -182,7 +195,9 @@ TEST_F(Effects, ToneEffectsMatchTheirFormulas) {
           {"bright", 1, 128, 0, true, "src"},   {"balance", 1, 0x40A0FF, 0, true, "src"},
           {"balance", 1, 0x808080, 0, true, "src"}, {"mono", 1, 40, 0, true, "src"},
           {"mono", 1, 128, 0, true, "src"},     {"mono", 1, 250, 0, true, "src"},
-          {"sepia", 1, 0, 0, true, "src"},      {"negative", 1, 1, 0, true, "src"}});
+          {"sepia", 1, 0, 0, true, "src"},      {"negative", 1, 1, 0, true, "src"},
+          {"bright", 1, 0, 0, true, "src"},     {"bright", 1, 256, 0, true, "src"},
+          {"bright", 1, 127, 0, true, "src"}});
   Rect rc = kRect;
   Expect(1, PerPixel(src, rc, [](uint32_t p) { return Bright(p, 100); }), "bright 100");
   Expect(2, PerPixel(src, rc, [](uint32_t p) { return Bright(p, 200); }), "bright 200");
@@ -195,6 +210,10 @@ TEST_F(Effects, ToneEffectsMatchTheirFormulas) {
   Expect(9, PerPixel(src, rc, Sepia), "sepia");
   Expect(10, PerPixel(src, rc, [](uint32_t p) { return (p & 0xFF000000u) | (~p & 0xFFFFFFu); }),
          "negative");
+  // The ends of V1 and the step just below no change.
+  Expect(11, PerPixel(src, rc, [](uint32_t p) { return Bright(p, 0); }), "bright 0");
+  Expect(12, PerPixel(src, rc, [](uint32_t p) { return Bright(p, 256); }), "bright 256");
+  Expect(13, PerPixel(src, rc, [](uint32_t p) { return Bright(p, 127); }), "bright 127");
   // Every result takes the first layer's alpha mode.
   EXPECT_EQ(1, Rec("o.1")->alphaMode);
 }
@@ -284,18 +303,7 @@ TEST_F(Effects, GeometricEffects) {
   Expect(4, wave(true, false, 2, 30), "wave rows");
   Expect(5, wave(false, true, 3, 10), "wave columns");
   Expect(6, wave(true, true, 2, 45), "wave both");
-  {
-    int w = rc.r - rc.l + 1, h = rc.b - rc.t + 1, cx = w / 2, cy = h / 2;
-    int n = int(1 + (std::hypot(w, h) + 1) * 0.5);
-    Expect(7, Remap(src, rc, [=](int x, int y, int* sx, int* sy) {
-             int dx = x - cx, dy = y - cy;
-             int d = std::min(int(std::lround(std::hypot(dx, dy))), n - 1);
-             double deg = 90.0 - d * 900 / (10.0 * n);
-             int cs = int(std::cos(deg * 0.017453292) * 256), sn = int(std::sin(deg * 0.017453292) * 256);
-             *sx = rc.l + std::clamp(((dx * cs - dy * sn) >> 8) + cx, 0, w - 1);
-             *sy = rc.t + std::clamp(((dx * sn + dy * cs) >> 8) + cy, 0, h - 1);
-           }), "swirl");
-  }
+  Expect(7, Swirl(src, rc, 900), "swirl");
   Expect(8, src, "scatter with V1 1 only copies");
   Expect(9, Crop(src, rc), "copy pixels");
 }
@@ -402,6 +410,32 @@ namespace {
 
 // Reached directly (command 2 refuses a rectangle for the mosaic): the grid
 // passes through the middle of the rectangle itself, not of (0, 0)-(r, b).
+// The swirl keeps its distances between calls: a run of swirls whose
+// rectangle changes shape (the same pixel count turned on its side, a
+// return to an earlier size, a larger one) draws each as if it were the
+// first.
+TEST(CgSwirl, DistancesFollowTheRectanglesSize) {
+  gfxtest::InitGraphics();
+  ObjNode* a = gfxtest::MakeLayer(nullptr, "a", false, kW, kH, 0);
+  ObjNode* o = gfxtest::MakeLayer(nullptr, "o", false, 1, 1, 0);
+  LayerImage* r = Layer_Record(a);
+  for (int y = 0; y < kH; y++)
+    for (int x = 0; x < kW; x++) SetPx(r, x, y, 0xFF000000u | uint32_t(x * 20) | uint32_t(y * 25) << 8);
+  const struct {
+    Rect rc;
+    int v1;
+  } runs[] = {{{1, 1, 9, 5}, 900},  {{1, 0, 5, 8}, 900},   {{1, 1, 9, 5}, -450},
+              {{0, 0, 11, 8}, 1800}, {{2, 3, 11, 8}, 300}, {{2, 3, 11, 8}, 3000}};
+  for (const auto& run : runs) {
+    const Rect& rc = run.rc;
+    ASSERT_EQ(0, Cg_ApplyEffect(39, a, o, rc.l, rc.t, rc.r, rc.b, run.v1, 0, 1, 0));
+    EXPECT_EQ(Swirl(ImgOf(r), rc, run.v1).px, ImgOf(Layer_Record(o)).px)
+        << rc.r - rc.l + 1 << "x" << rc.b - rc.t + 1 << " by " << run.v1;
+  }
+  Obj_DeleteTree(a);
+  Obj_DeleteTree(o);
+}
+
 TEST(CgMosaic, GridThroughTheRectanglesMiddle) {
   gfxtest::InitGraphics();
   ObjNode* saved = g_TreeRoots[kTreeLayer].root;
