@@ -106,7 +106,7 @@ std::string MappedLibrary(pid_t pid, const std::string& prefix) {
   return {};
 }
 
-class GpuEngineXvfb : public fx::EngineProcessTest, public ::testing::WithParamInterface<bool> {
+class GpuFrameEndXvfb : public fx::EngineProcessTest, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
     fx::EngineProcessTest::SetUp();
@@ -177,7 +177,7 @@ class GpuEngineXvfb : public fx::EngineProcessTest, public ::testing::WithParamI
   std::string err_;
 };
 
-TEST_P(GpuEngineXvfb, DrawsGpuLayersIntoTheTransferLayerAndEndsByItself) {
+TEST_P(GpuFrameEndXvfb, DrawsGpuLayersIntoTheTransferLayerAndEndsByItself) {
   InstallScene(GetParam());
   StartLogged();
   int code = -2;
@@ -213,7 +213,7 @@ TEST_P(GpuEngineXvfb, DrawsGpuLayersIntoTheTransferLayerAndEndsByItself) {
   EXPECT_TRUE(fx::WaitFor(NothingLeft, 1000)) << "a process of the engine stayed behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, GpuEngineXvfb, ::testing::Bool(),
+INSTANTIATE_TEST_SUITE_P(Frames, GpuFrameEndXvfb, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "FrameThread" : "MainThread"; });
 
 }  // namespace
