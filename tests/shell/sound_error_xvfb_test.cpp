@@ -55,15 +55,21 @@ class SoundErrorXvfb : public fx::EngineProcessTest,
     dir_.Write(d.file, d.bytes);
     Start("disk");
   }
+
+  // The game of this case's parameters runs until the sound thread's box
+  // is up.
+  void StartUntilTheBoxIsUp() {
+    auto [which, frameThread] = GetParam();
+    DamagedSound d = DamagedSounds()[size_t(which)];
+    SCOPED_TRACE(d.name);
+    StartGame(d, frameThread);
+    ASSERT_TRUE(fx::WaitFor([] { return xsrv::WindowShown(kBoxCaption); }, kShowBoundMs))
+        << "the sound thread's box never came up";
+  }
 };
 
 TEST_P(SoundErrorXvfb, BoxComesUpAndASignalEndsTheEngine) {
-  auto [which, frameThread] = GetParam();
-  DamagedSound d = DamagedSounds()[size_t(which)];
-  SCOPED_TRACE(d.name);
-  StartGame(d, frameThread);
-  ASSERT_TRUE(fx::WaitFor([] { return xsrv::WindowShown(kBoxCaption); }, kShowBoundMs))
-      << "the sound thread's box never came up";
+  ASSERT_NO_FATAL_FAILURE(StartUntilTheBoxIsUp());
   int code = 0;
   ASSERT_TRUE(Terminate(kEndBoundMs, &code)) << "still running " << kEndBoundMs / 1000
                                              << " s after SIGTERM with the box up";
@@ -74,12 +80,7 @@ TEST_P(SoundErrorXvfb, BoxComesUpAndASignalEndsTheEngine) {
 // The player answers the box: the engine then ends by itself, as a quit
 // does, with nothing left running.
 TEST_P(SoundErrorXvfb, AnsweringTheBoxEndsTheEngine) {
-  auto [which, frameThread] = GetParam();
-  DamagedSound d = DamagedSounds()[size_t(which)];
-  SCOPED_TRACE(d.name);
-  StartGame(d, frameThread);
-  ASSERT_TRUE(fx::WaitFor([] { return xsrv::WindowShown(kBoxCaption); }, kShowBoundMs))
-      << "the sound thread's box never came up";
+  ASSERT_NO_FATAL_FAILURE(StartUntilTheBoxIsUp());
   ASSERT_TRUE(xsrv::PressKeyOn(kBoxCaption, XK_Return));
   int code = 0;
   ASSERT_TRUE(Ended(kEndBoundMs, &code)) << "still running " << kEndBoundMs / 1000
