@@ -80,26 +80,33 @@ TEST(FileCmds, ImageExistsUsesTheResolversExtensions) {
   EXPECT_EQ(IntVar(kA, 1), 0);
 }
 
-TEST(TextTable, SplitByCase) {
+// The split walks the text with CR LF appended; the count walks it as it
+// is, from 1.
+TEST(TextTable, SplitAndCountByCase) {
   struct Case {
     const char* what;
     std::string text;
     std::vector<std::string> want;
+    int64_t count;
   } cases[] = {
-      {"two lines with CR LF", "a,b\r\nc\r\n", {"a", "b", "c"}},
-      {"no final line end", "a,b\nc", {"a", "b", "c"}},
-      {"one column", "x\ny\n", {"x", "y"}},
-      {"empty line", "a\n\nb\n", {"a", "", "b"}},
-      {"leading comma", ",a\n", {"", "a"}},
-      {"blanks before a field", "  a,\tb c\n", {"a", "b c"}},
-      {"quoted comma", "\"a,b\",'c,d',e\n", {"\"a,b\"", "'c,d'", "e"}},
-      {"CR alone", "a\rb\r", {"a", "b"}},
-      {"double-byte trail comma", "\x83\x2c,z\n", {"\x83\x2c", "z"}},
-      {"empty data", "", {}},
+      {"two lines with CR LF", "a,b\r\nc\r\n", {"a", "b", ""}, 3},
+      {"no final line end", "a,b\nc", {"a", "b"}, 3},
+      {"one column gives nothing", "x\ny\n", {""}, 1},
+      {"a line without a comma between", "x\na,b", {"a", "b"}, 2},
+      {"one column with commas", "x,\ny,\n", {"x", "", "y", "", ""}, 5},
+      {"empty line", "a,\n\nb,\n", {"a", "", "", "b", "", ""}, 6},
+      {"leading comma", ",a\n", {"", "a", ""}, 3},
+      {"blanks before a field", "  a,\tb c\n", {"a", "b c", ""}, 3},
+      {"quoted comma", "\"a,b\",'c,d',e\n", {"\"a,b\"", "'c,d'", "e", ""}, 4},
+      {"quotes alone leave the line empty", "\"\"\n", {"", ""}, 2},
+      {"CR alone", "a,\rb,\r", {"a", "", "b", "", ""}, 5},
+      {"double-byte trail comma", "\x83\x2c,z\n", {"\x83\x2c", "z", ""}, 3},
+      {"empty data", "", {""}, 1},
   };
   for (const Case& c : cases) {
-    auto got = File_SplitTextTable(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size());
-    EXPECT_EQ(got, c.want) << c.what;
+    const auto* p = reinterpret_cast<const uint8_t*>(c.text.data());
+    EXPECT_EQ(File_SplitTextTable(p, c.text.size()), c.want) << c.what;
+    EXPECT_EQ(File_CountTextTable(p, c.text.size()), c.count) << c.what;
   }
 }
 
@@ -114,7 +121,7 @@ TEST(FileCmds, TextTableIntoAGrowingArrayAndItsCount) {
   EXPECT_TRUE(r.log.Empty()) << r.log.First();
   EXPECT_EQ(StrVar(1003, 0), "a");
   EXPECT_EQ(StrVar(1003, 1), "b");
-  EXPECT_EQ(StrVar(1003, 2), "c");
+  EXPECT_EQ(StrVar(1003, 2), "");  // "c" has no comma; the appended line end makes an empty line
   EXPECT_EQ(IntVar(kI), 3);
   FileRun missing([](fx::Scene& s) {
     s.Cmd("texttable", {{"file", fx::Text("none.csv")}, {"count", fx::Int(1)}, {"target", fx::Var(kI)}});
