@@ -13,6 +13,8 @@
 #include "scene_testutil.h"
 #include "support/test_env.h"
 #include "vm/file_cmds.h"
+#include "vm/objtree.h"
+#include "vm/save_cmds.h"
 
 namespace {
 
@@ -26,7 +28,7 @@ struct InFolder {
 };
 
 struct FileRun {
-  explicit FileRun(const std::function<void(fx::Scene&)>& body) {
+  explicit FileRun(const std::function<void(fx::Scene&)>& body, const std::function<void()>& before = {}) {
     g_QuitRequested = 0;
     fx::Game g;
     g.IntVar(kI, {}, -1).TextVar(kT, {}, "old").IntVar(kA, {8}, -1).TextVar(1003, {1});
@@ -35,7 +37,10 @@ struct FileRun {
     body(s);
     EndWithWait(s);
     loaded = LoadGame(g);
-    if (loaded == 0) RunFrames(1);
+    if (loaded == 0) {
+      if (before) before();
+      RunFrames(1);
+    }
   }
   ~FileRun() { Script_FreeAll(); }
   int loaded;
@@ -107,6 +112,56 @@ TEST(TextTable, SplitAndCountByCase) {
     const auto* p = reinterpret_cast<const uint8_t*>(c.text.data());
     EXPECT_EQ(File_SplitTextTable(p, c.text.size()), c.want) << c.what;
     EXPECT_EQ(File_CountTextTable(p, c.text.size()), c.count) << c.what;
+  }
+}
+
+// What command 21 hands the image writer for a layer: the format, the
+// level clamped to the writer's range (JPEG quality 1 to 100, PNG
+// compression 0 to 9) and the extension completed.
+struct SavedImage {
+  std::string path;
+  int format = -1, level = -1;
+};
+SavedImage g_Saved;
+int RecordSave(ObjNode*, const char* hostPath, int format, int level) {
+  g_Saved = {hostPath, format, level};
+  return 0;
+}
+
+TEST(FileCmds, LayerImageFormatAndLevelByCase) {
+  struct Case {
+    const char* what;
+    std::vector<fx::Arg> args;
+    int format, level;
+    const char* tail;
+  } cases[] = {
+      {"quality 150 is 100", {{"jpeg", fx::Int(1)}, {"level", fx::Int(150)}}, 2, 100, "shot.jpg"},
+      {"quality 0 is 1", {{"jpeg", fx::Int(1)}, {"level", fx::Int(0)}}, 2, 1, "shot.jpg"},
+      {"quality -7 is 1", {{"jpeg", fx::Int(1)}, {"level", fx::Int(-7)}}, 2, 1, "shot.jpg"},
+      {"quality in range", {{"jpeg", fx::Int(1)}, {"level", fx::Int(37)}}, 2, 37, "shot.jpg"},
+      {"default quality", {{"jpeg", fx::Int(1)}}, 2, kJpegQualityDefault, "shot.jpg"},
+      {"compression 12 is 9", {{"png", fx::Int(1)}, {"level", fx::Int(12)}}, 1, 9, "shot.png"},
+      {"compression -1 is 0", {{"png", fx::Int(1)}, {"level", fx::Int(-1)}}, 1, 0, "shot.png"},
+      {"no format is PNG", {}, 1, kPngLevelDefault, "shot.png"},
+      {"bitmap", {{"bmp", fx::Int(1)}}, 0, kPngLevelDefault, "shot.bmp"},
+  };
+  InFolder f;
+  for (const Case& c : cases) {
+    g_Saved = {};
+    g_SaveLayerHooks.saveImage = RecordSave;
+    FileRun r(
+        [&](fx::Scene& s) {
+          std::vector<fx::Arg> a = {{"layer", fx::Text("pic")}, {"file", fx::Text("shot")}};
+          a.insert(a.end(), c.args.begin(), c.args.end());
+          s.Cmd("file", a);
+        },
+        [] { Obj_LinkChild(g_TreeRoots[kTreeLayer].root, Obj_NewNode("pic", 3, kObjKindLeaf, nullptr), 1); });
+    g_SaveLayerHooks.saveImage = nullptr;
+    ASSERT_EQ(r.loaded, 0);
+    EXPECT_TRUE(r.log.Empty()) << c.what << ": " << r.log.First();
+    EXPECT_EQ(g_Saved.format, c.format) << c.what;
+    EXPECT_EQ(g_Saved.level, c.level) << c.what;
+    EXPECT_TRUE(g_Saved.path.ends_with(c.tail)) << c.what << ": " << g_Saved.path;
   }
 }
 
