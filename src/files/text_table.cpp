@@ -18,17 +18,18 @@ void WalkTable(const uint8_t* data, size_t len, Put put) {
   const char* text = reinterpret_cast<const char*>(data);
   size_t start = 0, i = 0;
   bool afterComma = false, lineEmpty = true, started = false, dq = false, sq = false;
+  bool quoted = false;  // a quote since the field start: blanks after it are text
   while (i < len) {
     uint8_t b = data[i];
     if (b == ',' && !dq && !sq) {
       put(text + start, i - start);
       afterComma = true;
-      lineEmpty = started = false;
+      lineEmpty = started = quoted = false;
       start = ++i;
     } else if (b == '\r' || b == '\n') {
       if (afterComma) put(text + start, i - start);
       if (lineEmpty) put(text + i, 0);
-      afterComma = started = dq = sq = false;
+      afterComma = started = quoted = dq = sq = false;
       lineEmpty = true;
       i += (b == '\r' && i + 1 < len && data[i + 1] == '\n') ? 2 : 1;
       start = i;
@@ -36,8 +37,9 @@ void WalkTable(const uint8_t* data, size_t len, Put put) {
       // Quotes stay in the text; they neither start a field nor make the
       // line non-empty.
       (b == '"' ? dq : sq) = !(b == '"' ? dq : sq);
+      quoted = true;
       ++i;
-    } else if ((b == ' ' || b == '\t') && !started) {
+    } else if ((b == ' ' || b == '\t') && !started && !quoted) {
       start = ++i;
     } else {
       started = true;

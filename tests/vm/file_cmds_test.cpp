@@ -103,6 +103,7 @@ TEST(TextTable, SplitAndCountByCase) {
       {"leading comma", ",a\n", {"", "a", ""}, 3},
       {"blanks before a field", "  a,\tb c\n", {"a", "b c", ""}, 3},
       {"quoted comma", "\"a,b\",'c,d',e\n", {"\"a,b\"", "'c,d'", "e", ""}, 4},
+      {"blanks after an opening quote stay", "\" a\", 'b ',c\n", {"\" a\"", "'b '", "c", ""}, 4},
       {"quotes alone leave the line empty", "\"\"\n", {"", ""}, 2},
       {"CR alone", "a,\rb,\r", {"a", "", "b", "", ""}, 5},
       {"double-byte trail comma", "\x83\x2c,z\n", {"\x83\x2c", "z", ""}, 3},
