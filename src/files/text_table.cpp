@@ -12,7 +12,7 @@
 
 namespace {
 
-// Walks `len` bytes, giving each element to `put` (a null text for counting).
+// Walks `len` bytes, giving each element (its start and length) to `put`.
 template <typename Put>
 void WalkTable(const uint8_t* data, size_t len, Put put) {
   const char* text = reinterpret_cast<const char*>(data);
