@@ -174,12 +174,17 @@ void File_FreeMemCacheSlot(int group, int slot);
 void File_ClearMemCache();
 
 // ---- Text tables (text_table.cpp) ----------------------------------------
-// The elements of a comma-separated text: one per field, fields split at
-// commas outside double or single quotes (the quotes stay in the text),
-// blanks and tabs before a field skipped; every non-empty line gives all its
-// fields, its last one included, and an empty line one empty element. A
-// line end is CR LF, CR or LF, and the end of the data ends the last line.
+// The elements of a comma-separated text (CR LF appended to it first): a
+// field ends at a comma outside double or single quotes (the quotes stay in
+// the text); the last field of a line is stored only when the line holds a
+// comma, an empty line gives one empty element, a line without any comma
+// none. Blanks and tabs before a field are skipped. A line end is CR LF, CR
+// or LF.
 std::vector<std::string> File_SplitTextTable(const uint8_t* data, size_t len);
+// The count of the same walk over the text as it is (nothing appended),
+// starting from 1: the split's element count for a text that ends with a
+// line end.
+int64_t File_CountTextTable(const uint8_t* data, size_t len);
 
 // ---- Pack archives (pack_index.cpp, pack_file.cpp, pack_extract.cpp) ---
 // Name-length decoding table and the scene key, built by Pack_InitNameTable.

@@ -88,8 +88,10 @@ int Save_BuildName(std::string_view name, std::string* fileName);
 // append, or a rewrite when a filled buffer already has a record (checked
 // whole before anything is changed; written beside and then moved over the
 // old file). Frees every buffer on success. A kSaveErrCreate failure gives
-// the system's errno in *sysErr.
-int Save_WriteFile(const std::string& hostPath, int* sysErr = nullptr);
+// the system's errno in *sysErr; a kSaveErrCorrupt one the DNO of the
+// record at fault in *badDno (the number it carries, or its table place
+// when it lies outside the file).
+int Save_WriteFile(const std::string& hostPath, int* sysErr = nullptr, uint32_t* badDno = nullptr);
 
 // The item of DNO `dno` in the file at `hostPath`: header and stored bytes.
 struct SaveItem {

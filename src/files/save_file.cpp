@@ -43,8 +43,10 @@ struct Rec {
 };
 
 // Checks the header and the table of a whole file image; fills the records
-// in file order.
-int CheckImage(const std::vector<uint8_t>& img, std::vector<Rec>* recs) {
+// in file order. On kSaveErrCorrupt *badDno is the DNO of the record at
+// fault: the number the record carries when its place lies inside the file,
+// else its table place.
+int CheckImage(const std::vector<uint8_t>& img, std::vector<Rec>* recs, uint32_t* badDno) {
   if (img.size() < 4 || std::memcmp(img.data(), "QVSD", 4) != 0) return kSaveErrMagic;
   if (img.size() < 8 || GetU32(img.data() + 4) != kSaveVersion) return kSaveErrVersion;
   if (img.size() < kSaveRecordsStart || img.size() > 0xFFFFFFFFu) return kSaveErrCorrupt;
@@ -53,8 +55,10 @@ int CheckImage(const std::vector<uint8_t>& img, std::vector<Rec>* recs) {
   for (uint32_t dno = 1; dno <= kSaveBufferCount; ++dno) {
     uint32_t off = GetU32(img.data() + 12 + 4 * dno);
     if (off == 0) continue;
-    if (off < kSaveRecordsStart || off > size - 4 || GetU32(img.data() + off) != dno)
-      return kSaveErrCorrupt;
+    *badDno = dno;
+    if (off < kSaveRecordsStart || off > size - 4) return kSaveErrCorrupt;
+    *badDno = GetU32(img.data() + off);
+    if (*badDno != dno) return kSaveErrCorrupt;
     recs->push_back({dno, off, 0});
   }
   std::sort(recs->begin(), recs->end(),
@@ -63,6 +67,7 @@ int CheckImage(const std::vector<uint8_t>& img, std::vector<Rec>* recs) {
     uint32_t end = i + 1 < recs->size() ? (*recs)[i + 1].offset : size;
     // Two places naming one record, or a record too short for its item header.
     uint32_t len = end - (*recs)[i].offset;
+    *badDno = (*recs)[i].dno;
     if (len < 4 + kSaveItemHeaderBytes) return kSaveErrCorrupt;
     // The first item's data must lie inside the record.
     if (GetU32(img.data() + (*recs)[i].offset + 8) > len - 4 - kSaveItemHeaderBytes)
@@ -98,10 +103,13 @@ std::vector<uint8_t> EmptyImage() {
 
 }  // namespace
 
-int Save_WriteFile(const std::string& hostPath, int* sysErr) {
+int Save_WriteFile(const std::string& hostPath, int* sysErr, uint32_t* badDno) {
   int ignored = 0;
+  uint32_t ignoredDno = 0;
   if (!sysErr) sysErr = &ignored;
+  if (!badDno) badDno = &ignoredDno;
   *sysErr = 0;
+  *badDno = 0;
   std::vector<uint8_t> img;
   std::vector<Rec> recs;
   uint32_t table[kSaveBufferCount] = {};
@@ -118,7 +126,7 @@ int Save_WriteFile(const std::string& hostPath, int* sysErr) {
       *sysErr = EIO;
       return kSaveErrCreate;
     }
-    if (int rc = CheckImage(img, &recs)) return rc;
+    if (int rc = CheckImage(img, &recs, badDno)) return rc;
     for (const Rec& r : recs) table[r.dno - 1] = r.offset;
     bool replaces = false;
     for (const Rec& r : recs) replaces |= g_SaveBuffers[r.dno - 1].size != 0;

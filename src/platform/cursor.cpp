@@ -101,6 +101,10 @@ PlatCursor* PlatCursor_Current() {
 
 int32_t PlatCursor_StockNumber(const PlatCursor* c) { return c ? c->stock : -1; }
 
+int32_t PlatCursor_SystemShape(const PlatCursor* c) {
+  return c && c->stock >= 0 ? int32_t(kSdlStock[size_t(c->stock)]) : -1;
+}
+
 bool PlatCursor_IsLive(const PlatCursor* c) {
   if (!c) return false;
   // Looked up by address only: a destroyed cursor's memory is gone.

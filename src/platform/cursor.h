@@ -31,6 +31,9 @@ void PlatCursor_Set(PlatCursor* c);
 // What is current and what lives, for the engine's checks and its tests.
 PlatCursor* PlatCursor_Current();                   // null before the first choice
 int32_t PlatCursor_StockNumber(const PlatCursor* c);  // -1 for a colour cursor
+// The SDL system cursor (an SDL_SystemCursor value) a stock cursor is shown
+// as; -1 for a colour cursor.
+int32_t PlatCursor_SystemShape(const PlatCursor* c);
 bool PlatCursor_IsLive(const PlatCursor* c);          // made and not destroyed
 // Whether the shape reached the screen (false without one).
 bool PlatCursor_OnScreen(const PlatCursor* c);

@@ -368,13 +368,13 @@ bool UiWindow_InjectText(const std::string& utf8) {
   return true;
 }
 
-bool UiWindow_InjectClick(int32_t x, int32_t y) {
+bool UiWindow_InjectClick(int32_t x, int32_t y, bool rightButton) {
   UiWindow* w = Innermost();
   if (!w) return false;
   SDL_Event e{};
   e.type = SDL_MOUSEBUTTONDOWN;
   e.button.windowID = w->id;
-  e.button.button = SDL_BUTTON_LEFT;
+  e.button.button = rightButton ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT;
   e.button.state = SDL_PRESSED;
   e.button.clicks = 1;
   e.button.x = x;

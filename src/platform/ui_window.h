@@ -145,4 +145,4 @@ UiEnd UiWindow_RunModal(UiWindow* w, const UiEventFn& handler);
 bool UiWindow_ModalRect(PlatRect* out);
 bool UiWindow_InjectKey(int32_t scancode, bool shift = false);
 bool UiWindow_InjectText(const std::string& utf8);
-bool UiWindow_InjectClick(int32_t x, int32_t y);
+bool UiWindow_InjectClick(int32_t x, int32_t y, bool rightButton = false);

@@ -183,10 +183,15 @@ int32_t Cmd_LoadTextTable() {
   std::string name = ScriptName(kTFile);
   FileRef ref;
   if (File_LoadNeeded(ref, name.c_str()) != 0) return -1;
+  const ArgSlot& t = SlotOf(kTTarget);
+  if (Arg_Given(kTCount)) {
+    int64_t count = File_CountTextTable(ref.data, ref.size);
+    std::free(ref.data);
+    return Var_SetIntElement(t.var, t.varIndex, count) == 0 ? 0 : -1;
+  }
+  // A line without any comma gives no element (see File_SplitTextTable).
   std::vector<std::string> fields = File_SplitTextTable(ref.data, ref.size);
   std::free(ref.data);
-  const ArgSlot& t = SlotOf(kTTarget);
-  if (Arg_Given(kTCount)) return Var_SetIntElement(t.var, t.varIndex, int64_t(fields.size())) == 0 ? 0 : -1;
   if (!Arg_Given(kTSplit)) return 0;
   if (t.var >= g_VarTable.count || g_VarTable.vars[t.var].type != 3) {
     Err_Script(101140, 1);

@@ -11,6 +11,7 @@
 #include "files/save.h"
 #include "files/save_payload.h"
 #include "platform/fs.h"
+#include "platform/text.h"
 #include "vm/vm.h"
 
 SaveLayerHooks g_SaveLayerHooks;
@@ -22,9 +23,16 @@ namespace {
 constexpr int kCmdSave = 84, kCmdRead = 55, kCmdFree = 85;
 constexpr int kErrType = 102120, kErrDimCount = 108080, kErrDimSize = 108090;
 constexpr int kErrLayerItem = 108050, kErrVarItem = 108100, kErrNoLayer = 101250;
-constexpr char kBoxNoMemory[] = "メモリ不足です。";
+constexpr char kBoxNoMemory[] = "メモリ不足です.";
 constexpr char kBoxBadDno[] = "( DNO = %d ) 不正なDNO番号を検出しました。";
 constexpr char kBoxCgSize[] = "ＣＧサイズが大きすぎます。X=%d, Y=%d";
+
+// The boxes' texts are kept as UTF-8 here and shown in Shift-JIS.
+const char* Sjis(const char* utf8) {
+  thread_local std::string text;
+  text = Text_Utf8ToSjis(utf8);
+  return text.c_str();
+}
 
 const ArgSlot& SlotOf(int id) { return g_ArgSlot[g_ArgGiven[id]]; }
 
@@ -83,7 +91,7 @@ ObjNode* NamedLayer(int cmd, int pathId, int numberId) {
 }
 
 int NoMemory() {
-  Sys_MessageBoxF("", kBoxNoMemory);
+  Sys_MessageBoxF("", "%s", Sjis(kBoxNoMemory));
   return -1;
 }
 
@@ -193,12 +201,13 @@ int32_t Cmd_SaveData() {
   std::string host, name;
   if (SavePath(kCmdSave, kFile, &host, &name) != 0) return -1;
   int sysErr = 0;
-  int rc = Save_WriteFile(host, &sysErr);
+  uint32_t badDno = 0;
+  int rc = Save_WriteFile(host, &sysErr, &badDno);
   if (rc == 0) return 0;
   if (rc == kSaveErrCreate) {
     Err_ScriptF(rc, 1, Cmd_Name(kCmdSave), name.c_str(), sysErr, ErrnoText(sysErr));
   } else if (rc == kSaveErrCorrupt) {
-    Sys_MessageBoxF("", kBoxBadDno, 0);
+    Sys_MessageBoxF("", Sjis(kBoxBadDno), int(badDno));
     Err_Script(rc, 1);
   } else {
     Err_ScriptF(rc, 1, Cmd_Name(kCmdSave), name.c_str());
@@ -276,7 +285,7 @@ int RestoreLayer(ObjNode* node, const std::vector<uint8_t>& bytes) {
   SaveLayerPayload pl;
   int rc = Save_ParseLayerPayload(bytes.data(), bytes.size(), &pl);
   if (rc == kSaveErrNoMemory) {
-    Sys_MessageBoxF("", kBoxCgSize, int(pl.width), int(pl.height));
+    Sys_MessageBoxF("", Sjis(kBoxCgSize), int(pl.width), int(pl.height));
     Err_Script(kSaveErrNoMemory, 1);
     return -1;
   }

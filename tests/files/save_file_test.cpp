@@ -192,6 +192,14 @@ TEST(SaveFile, CorruptFilesAreRefusedAndLeftAlone) {
   add("stored past end", kSaveErrCorrupt,
       [](SaveFileDesc& s) { s.records[0].items[0].storedOverride = 0xFFFFFFF0; });
   add("record cut", kSaveErrCorrupt, [](SaveFileDesc&) {}, 4112 + 10);
+  // Places 2 and 3 name each other's records: each record lies inside the
+  // file and holds a sound item, only its own DNO word tells.
+  add("places swapped", kSaveErrCorrupt, [](SaveFileDesc& s) {
+    s.records.push_back({3, {s.records[0].items[0]}});
+    uint32_t third = U32At(SaveWriter_File(s), 12 + 4 * 3);
+    s.tableOverrides.push_back({2, third});
+    s.tableOverrides.push_back({3, 4112});
+  });
   for (const CorruptCase& c : cases) {
     TempDir dir;
     std::string bytes = SaveWriter_File(c.desc);
@@ -202,6 +210,8 @@ TEST(SaveFile, CorruptFilesAreRefusedAndLeftAlone) {
     int rc = Save_ReadItem(path, 2, &it);
     if (std::string(c.what) == "dno mismatch") rc = Save_ReadItem(path, 5, &it);
     EXPECT_EQ(rc, c.expect) << c.what;
+    // Nothing is allocated for a size that the file cannot back.
+    EXPECT_LE(it.stored.capacity(), bytes.size()) << c.what;
     Fill(2, "new");  // a write that would replace DNO 2
     EXPECT_EQ(Save_WriteFile(path), c.expect) << c.what;
     EXPECT_TRUE(ReadFile(path) == bytes) << c.what;  // untouched

@@ -54,6 +54,14 @@ TEST(SavePayload, LyingFieldsAreRefused) {
   std::string str = SaveWriter_StrVar({1}, {"abc"});
   SetU32(&str, 16, 4);  // the element's length runs past the end
   EXPECT_EQ(Parse(str, &v), kSaveErrCorrupt);
+  // The first of three texts claims one byte past the payload, where the
+  // caller's memory goes on with a huge length: the walk stops at the
+  // first length, before it reads anything past the payload.
+  std::string three = SaveWriter_StrVar({3}, {"ab", "c", ""});  // 15 bytes of texts
+  SetU32(&three, 16, 12);
+  std::string backing = three + '\0' + std::string("\xF0\xFF\xFF\xFF", 4) + std::string(8, '\0');
+  EXPECT_EQ(Save_ParseVarPayload(reinterpret_cast<const uint8_t*>(backing.data()), three.size(), &v),
+            kSaveErrCorrupt);
 }
 
 }  // namespace

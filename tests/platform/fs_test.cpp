@@ -57,6 +57,14 @@ TEST(FsResolve, RelativeNamesUseTheCurrentFolder) {
   EXPECT_EQ(host, "Save/");
   EXPECT_TRUE(Fs_Resolve("", &host));
   EXPECT_EQ(host, ".");
+  // Leading ".." climbs out of the current folder; a drive letter is a
+  // plain folder name in it.
+  Fs_Resolve("..\\..\\x", &host);
+  EXPECT_EQ(host, "../../x");
+  Fs_Resolve("save\\..\\..\\x", &host);
+  EXPECT_EQ(host, "../x");
+  Fs_Resolve("c:\\x", &host);
+  EXPECT_EQ(host, "c:/x");
   ASSERT_TRUE(Fs_SetCurrentDir(old));
 }
 

@@ -140,7 +140,9 @@ TEST_F(MenuXvfb, ClickChoosesTheItemUnderIt) {
   Sample s;
   PlatMenuLayout l = PlatMenu_LayoutPopup(s.menu);
   const PlatMenuBox& b = l.items[3];
-  EXPECT_EQ(Track(s.menu, [&] { UiWindow_InjectClick(b.x + 10, b.y + b.h / 2); }), 3u);
+  for (bool right : {false, true})  // either button's release chooses
+    EXPECT_EQ(Track(s.menu, [&] { UiWindow_InjectClick(b.x + 10, b.y + b.h / 2, right); }), 3u)
+        << (right ? "right" : "left");
   const PlatMenuBox& grey = l.items[2];
   uint32_t id = Track(s.menu, [&] {
     UiWindow_InjectClick(grey.x + 10, grey.y + grey.h / 2);  // nothing

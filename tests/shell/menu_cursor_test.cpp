@@ -1,5 +1,6 @@
 // Command 70 on the main window's cursor, headless: the show and auto-hide
 // modes, the settings it keeps, stock shapes and cursors made from layers.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -114,13 +115,24 @@ TEST(CursorCmd, StockShapesByTable) {
   struct Case {
     int64_t n;
     int32_t stock;
-  } cases[] = {{0, 0}, {1, 1}, {4, 4}, {13, 13}, {14, 0}, {-1, 0}};
+    SDL_SystemCursor shape;  // what the screen shows
+  } cases[] = {
+      {0, 0, SDL_SYSTEM_CURSOR_ARROW},      {1, 1, SDL_SYSTEM_CURSOR_IBEAM},
+      {2, 2, SDL_SYSTEM_CURSOR_WAIT},       {3, 3, SDL_SYSTEM_CURSOR_CROSSHAIR},
+      {4, 4, SDL_SYSTEM_CURSOR_ARROW},      {5, 5, SDL_SYSTEM_CURSOR_SIZENWSE},
+      {6, 6, SDL_SYSTEM_CURSOR_SIZENESW},   {7, 7, SDL_SYSTEM_CURSOR_SIZEWE},
+      {8, 8, SDL_SYSTEM_CURSOR_SIZENS},     {9, 9, SDL_SYSTEM_CURSOR_SIZEALL},
+      {10, 10, SDL_SYSTEM_CURSOR_NO},       {11, 11, SDL_SYSTEM_CURSOR_HAND},
+      {12, 12, SDL_SYSTEM_CURSOR_WAITARROW}, {13, 13, SDL_SYSTEM_CURSOR_ARROW},
+      {14, 0, SDL_SYSTEM_CURSOR_ARROW},     {-1, 0, SDL_SYSTEM_CURSOR_ARROW},
+  };
   for (const Case& c : cases) {
     CursorGame g([&](fx::Scene& s) { Cursor(s, {{"stock", Int(c.n)}}); });
     ASSERT_TRUE(g.loaded) << c.n;
     g.Run();
     ASSERT_NE(PlatCursor_Current(), nullptr) << c.n;
     EXPECT_EQ(PlatCursor_StockNumber(PlatCursor_Current()), c.stock) << c.n;
+    EXPECT_EQ(PlatCursor_SystemShape(PlatCursor_Current()), int32_t(c.shape)) << c.n;
     EXPECT_EQ(g_CursorState.classCursor, PlatCursor_Current()) << c.n;
   }
 }
@@ -157,6 +169,7 @@ TEST(CursorCmd, HotSpotTakesTheLow16Bits) {
   PlatCursor* a = PlatCursor_Current();
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(PlatCursor_StockNumber(a), -1);
+  EXPECT_EQ(PlatCursor_SystemShape(a), -1);
   EXPECT_EQ(g_CursorState.layerCursor, a);
   EXPECT_TRUE(g.boxes.empty());
 }

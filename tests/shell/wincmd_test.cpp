@@ -9,6 +9,7 @@
 #include "graphics/graphics.h"
 #include "platform/window.h"
 #include "shell/wincmd.h"
+#include "shell/window.h"
 
 namespace {
 
@@ -169,6 +170,9 @@ TEST(WindowInfo, AnswersByTable) {
     std::vector<fx::Arg> args;
     int64_t wantInt;       // into the int variable (7 = untouched)
     std::string wantText;  // into the text variable by the same query
+    // Engine state the query reads, set before the run and put back after.
+    uint8_t maximized = 0, fullScreen = 0;
+    uint32_t monitor = 0;
   } cases[] = {
       {"exists", {{"exists", Int(0)}}, 1, "seven"},
       {"the first query in the table's order", {{"width", Int(0)}, {"alpha", Int(0)}}, 256, "256"},
@@ -178,6 +182,20 @@ TEST(WindowInfo, AnswersByTable) {
       {"no query writes nothing", {}, 7, "seven"},
       {"a missing window writes zeros", {{"index", Int(3)}, {"exists", Int(0)}}, 0, ""},
       {"minimised", {{"minimized", Int(0)}}, 0, "seven"},
+      // The fake display centres the 800 x 600 window at 560, 220.
+      {"left edge", {{"left", Int(0)}}, 560, "560"},
+      {"left before top", {{"top", Int(0)}, {"left", Int(0)}}, 560, "560"},
+      {"top edge", {{"top", Int(0)}}, 220, "220"},
+      {"client width", {{"clientwidth", Int(0)}}, 800, "800"},
+      {"client width before client height", {{"clientheight", Int(0)}, {"clientwidth", Int(0)}}, 800, "800"},
+      {"client height", {{"clientheight", Int(0)}}, 600, "600"},
+      {"client height before full screen", {{"fullscreen", Int(0)}, {"clientheight", Int(0)}}, 600, "600", 0, 1},
+      {"full screen", {{"fullscreen", Int(0)}}, 1, "1", 0, 1},
+      {"full screen before maximised", {{"maximized", Int(0)}, {"fullscreen", Int(0)}}, 0, "0", 1, 0},
+      {"maximised", {{"maximized", Int(0)}}, 1, "1", 1},
+      {"maximised before monitor", {{"monitor", Int(0)}, {"maximized", Int(0)}}, 1, "1", 1, 0, 2},
+      {"monitor", {{"monitor", Int(0)}}, 2, "2", 0, 0, 2},
+      {"monitor before minimised", {{"minimized", Int(0)}, {"monitor", Int(0)}}, 2, "2", 0, 0, 2},
   };
   for (const Case& c : cases) {
     ShellGame g(Vars, [&](fx::Scene& s) {
@@ -189,7 +207,13 @@ TEST(WindowInfo, AnswersByTable) {
       s.Cmd("windowinfo", b);
     });
     ASSERT_TRUE(g.loaded) << c.what;
+    g_MainSize.maximized = c.maximized;
+    g_FullScreen = c.fullScreen;
+    g_CurrentMonitor = c.monitor;
     g.Run();
+    g_MainSize.maximized = 0;
+    g_FullScreen = 0;
+    g_CurrentMonitor = 0;
     EXPECT_EQ(Var_GetIntElement(kI, 0), c.wantInt) << c.what;
     const char* t = Var_GetStringElement(kS, 0);
     // Yes/no answers into a text variable are error 101140.

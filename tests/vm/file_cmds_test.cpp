@@ -13,6 +13,8 @@
 #include "scene_testutil.h"
 #include "support/test_env.h"
 #include "vm/file_cmds.h"
+#include "vm/objtree.h"
+#include "vm/save_cmds.h"
 
 namespace {
 
@@ -26,7 +28,7 @@ struct InFolder {
 };
 
 struct FileRun {
-  explicit FileRun(const std::function<void(fx::Scene&)>& body) {
+  explicit FileRun(const std::function<void(fx::Scene&)>& body, const std::function<void()>& before = {}) {
     g_QuitRequested = 0;
     fx::Game g;
     g.IntVar(kI, {}, -1).TextVar(kT, {}, "old").IntVar(kA, {8}, -1).TextVar(1003, {1});
@@ -35,7 +37,10 @@ struct FileRun {
     body(s);
     EndWithWait(s);
     loaded = LoadGame(g);
-    if (loaded == 0) RunFrames(1);
+    if (loaded == 0) {
+      if (before) before();
+      RunFrames(1);
+    }
   }
   ~FileRun() { Script_FreeAll(); }
   int loaded;
@@ -80,26 +85,84 @@ TEST(FileCmds, ImageExistsUsesTheResolversExtensions) {
   EXPECT_EQ(IntVar(kA, 1), 0);
 }
 
-TEST(TextTable, SplitByCase) {
+// The split walks the text with CR LF appended; the count walks it as it
+// is, from 1.
+TEST(TextTable, SplitAndCountByCase) {
   struct Case {
     const char* what;
     std::string text;
     std::vector<std::string> want;
+    int64_t count;
   } cases[] = {
-      {"two lines with CR LF", "a,b\r\nc\r\n", {"a", "b", "c"}},
-      {"no final line end", "a,b\nc", {"a", "b", "c"}},
-      {"one column", "x\ny\n", {"x", "y"}},
-      {"empty line", "a\n\nb\n", {"a", "", "b"}},
-      {"leading comma", ",a\n", {"", "a"}},
-      {"blanks before a field", "  a,\tb c\n", {"a", "b c"}},
-      {"quoted comma", "\"a,b\",'c,d',e\n", {"\"a,b\"", "'c,d'", "e"}},
-      {"CR alone", "a\rb\r", {"a", "b"}},
-      {"double-byte trail comma", "\x83\x2c,z\n", {"\x83\x2c", "z"}},
-      {"empty data", "", {}},
+      {"two lines with CR LF", "a,b\r\nc\r\n", {"a", "b", ""}, 3},
+      {"no final line end", "a,b\nc", {"a", "b"}, 3},
+      {"one column gives nothing", "x\ny\n", {""}, 1},
+      {"a line without a comma between", "x\na,b", {"a", "b"}, 2},
+      {"one column with commas", "x,\ny,\n", {"x", "", "y", "", ""}, 5},
+      {"empty line", "a,\n\nb,\n", {"a", "", "", "b", "", ""}, 6},
+      {"leading comma", ",a\n", {"", "a", ""}, 3},
+      {"blanks before a field", "  a,\tb c\n", {"a", "b c", ""}, 3},
+      {"quoted comma", "\"a,b\",'c,d',e\n", {"\"a,b\"", "'c,d'", "e", ""}, 4},
+      {"blanks after an opening quote stay", "\" a\", 'b ',c\n", {"\" a\"", "'b '", "c", ""}, 4},
+      {"quotes alone leave the line empty", "\"\"\n", {"", ""}, 2},
+      {"CR alone", "a,\rb,\r", {"a", "", "b", "", ""}, 5},
+      {"double-byte trail comma", "\x83\x2c,z\n", {"\x83\x2c", "z", ""}, 3},
+      {"empty data", "", {""}, 1},
   };
   for (const Case& c : cases) {
-    auto got = File_SplitTextTable(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size());
-    EXPECT_EQ(got, c.want) << c.what;
+    const auto* p = reinterpret_cast<const uint8_t*>(c.text.data());
+    EXPECT_EQ(File_SplitTextTable(p, c.text.size()), c.want) << c.what;
+    EXPECT_EQ(File_CountTextTable(p, c.text.size()), c.count) << c.what;
+  }
+}
+
+// What command 21 hands the image writer for a layer: the format, the
+// level clamped to the writer's range (JPEG quality 1 to 100, PNG
+// compression 0 to 9) and the extension completed.
+struct SavedImage {
+  std::string path;
+  int format = -1, level = -1;
+};
+SavedImage g_Saved;
+int RecordSave(ObjNode*, const char* hostPath, int format, int level) {
+  g_Saved = {hostPath, format, level};
+  return 0;
+}
+
+TEST(FileCmds, LayerImageFormatAndLevelByCase) {
+  struct Case {
+    const char* what;
+    std::vector<fx::Arg> args;
+    int format, level;
+    const char* tail;
+  } cases[] = {
+      {"quality 150 is 100", {{"jpeg", fx::Int(1)}, {"level", fx::Int(150)}}, 2, 100, "shot.jpg"},
+      {"quality 0 is 1", {{"jpeg", fx::Int(1)}, {"level", fx::Int(0)}}, 2, 1, "shot.jpg"},
+      {"quality -7 is 1", {{"jpeg", fx::Int(1)}, {"level", fx::Int(-7)}}, 2, 1, "shot.jpg"},
+      {"quality in range", {{"jpeg", fx::Int(1)}, {"level", fx::Int(37)}}, 2, 37, "shot.jpg"},
+      {"default quality", {{"jpeg", fx::Int(1)}}, 2, kJpegQualityDefault, "shot.jpg"},
+      {"compression 12 is 9", {{"png", fx::Int(1)}, {"level", fx::Int(12)}}, 1, 9, "shot.png"},
+      {"compression -1 is 0", {{"png", fx::Int(1)}, {"level", fx::Int(-1)}}, 1, 0, "shot.png"},
+      {"no format is PNG", {}, 1, kPngLevelDefault, "shot.png"},
+      {"bitmap", {{"bmp", fx::Int(1)}}, 0, kPngLevelDefault, "shot.bmp"},
+  };
+  InFolder f;
+  for (const Case& c : cases) {
+    g_Saved = {};
+    g_SaveLayerHooks.saveImage = RecordSave;
+    FileRun r(
+        [&](fx::Scene& s) {
+          std::vector<fx::Arg> a = {{"layer", fx::Text("pic")}, {"file", fx::Text("shot")}};
+          a.insert(a.end(), c.args.begin(), c.args.end());
+          s.Cmd("file", a);
+        },
+        [] { Obj_LinkChild(g_TreeRoots[kTreeLayer].root, Obj_NewNode("pic", 3, kObjKindLeaf, nullptr), 1); });
+    g_SaveLayerHooks.saveImage = nullptr;
+    ASSERT_EQ(r.loaded, 0);
+    EXPECT_TRUE(r.log.Empty()) << c.what << ": " << r.log.First();
+    EXPECT_EQ(g_Saved.format, c.format) << c.what;
+    EXPECT_EQ(g_Saved.level, c.level) << c.what;
+    EXPECT_TRUE(g_Saved.path.ends_with(c.tail)) << c.what << ": " << g_Saved.path;
   }
 }
 
@@ -114,7 +177,7 @@ TEST(FileCmds, TextTableIntoAGrowingArrayAndItsCount) {
   EXPECT_TRUE(r.log.Empty()) << r.log.First();
   EXPECT_EQ(StrVar(1003, 0), "a");
   EXPECT_EQ(StrVar(1003, 1), "b");
-  EXPECT_EQ(StrVar(1003, 2), "c");
+  EXPECT_EQ(StrVar(1003, 2), "");  // "c" has no comma; the appended line end makes an empty line
   EXPECT_EQ(IntVar(kI), 3);
   FileRun missing([](fx::Scene& s) {
     s.Cmd("texttable", {{"file", fx::Text("none.csv")}, {"count", fx::Int(1)}, {"target", fx::Var(kI)}});

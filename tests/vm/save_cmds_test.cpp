@@ -14,6 +14,8 @@
 #include "graphics/graphics.h"
 #include "graphics/layer_image.h"
 #include "platform/file_write.h"
+#include "platform/msgbox.h"
+#include "platform/text.h"
 #include "scene_testutil.h"
 #include "support/test_env.h"
 #include "vm/save_cmds.h"
@@ -205,16 +207,23 @@ TEST(SaveCmds, TypeMismatchNamesTheDeclarationAndMissingRecordGoesOn) {
   EXPECT_EQ(r.log.Numbers()[1], 102120);
 }
 
+void ReadWholeIA(fx::Scene& s) { Read(s, 1, fx::Whole(kIA)); }
+
 TEST(SaveCmds, DamagedFilesGiveTheirNumbers) {
   struct Case {
     const char* what;
     std::function<void(std::string&)> damage;
     int err;
+    void (*read)(fx::Scene&) = ReadWholeIA;
   } cases[] = {
       {"magic", [](std::string& f) { f[0] = 'X'; }, 108030},
       {"version", [](std::string& f) { f[4] = 1; }, 108040},
       {"truncated record", [](std::string& f) { f.resize(f.size() - 3); }, 900000},
       {"offset past the end", [](std::string& f) { f[16 + 4 * 0] = char(0xFF); f[16 + 4 * 0 + 1] = char(0xFF); }, 900000},
+      // The six elements of the record land from element 4 on of a
+      // six-element target: refused before any of them is copied.
+      {"more elements than the target holds", [](std::string&) {}, 108090,
+       [](fx::Scene& s) { Read(s, 1, fx::Elem(kIA, {fx::Int(1), fx::Int(1)})); }},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -230,9 +239,47 @@ TEST(SaveCmds, DamagedFilesGiveTheirNumbers) {
     }
     c.damage(bytes);
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
-    SaveRun r(dir.path(), [](fx::Scene& s) { Read(s, 1, fx::Whole(kIA)); });
+    SaveRun r(dir.path(), c.read);
     EXPECT_EQ(r.log.First(), c.err) << c.what;
   }
+}
+
+// A rewrite that meets a record carrying another DNO than its table place
+// names that record's DNO in its box and leaves the file alone.
+TEST(SaveCmds, MisplacedRecordBoxNamesItsDno) {
+  TempDir dir;
+  {
+    SaveRun w(dir.path(), [](fx::Scene& s) {
+      Save(s, 2, fx::Whole(kI));
+      Save(s, 7, fx::Whole(kD), "game");
+    });
+    ASSERT_EQ(w.loaded, 0);
+  }
+  std::string path = dir.path() + "/game.sd";
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(bytes.size(), 44u);
+  std::string place2 = bytes.substr(12 + 4 * 2, 4), place7 = bytes.substr(12 + 4 * 7, 4);
+  bytes.replace(12 + 4 * 2, 4, place7);
+  bytes.replace(12 + 4 * 7, 4, place2);
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+  std::vector<std::string> boxes;
+  MsgBox_SetRecorder([&](const MsgBoxRequest& r) {
+    boxes.push_back(r.text);
+    return 1;
+  });
+  {
+    SaveRun r(dir.path(), [](fx::Scene& s) { Save(s, 2, fx::Whole(kI), "game"); });
+    EXPECT_EQ(r.log.First(), 900000);
+  }
+  MsgBox_SetRecorder(nullptr);
+  ASSERT_GE(boxes.size(), 1u);  // then the error report's own box
+  EXPECT_EQ(boxes[0], Text_Utf8ToSjis("( DNO = 7 ) 不正なDNO番号を検出しました。"));
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == bytes);
 }
 
 // Fails every write to a save file after the first `g_FailAfter` writes.

@@ -3,6 +3,7 @@
 // numbers.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <functional>
 #include <set>
 
@@ -80,6 +81,39 @@ TEST(SysVar, ConstantsAndEngineWideValues) {
   g_DataDirNotWritable = 0;
   g_SysVarUserByte = 0;
   g_SoundMode = 0;
+}
+
+// Number 0, elements 0 to 6: the local date and time field by field, the
+// weekday counted from Sunday. Read again when the day turned over during
+// the run.
+TEST(SysVar, LocalTimeFieldsByCase) {
+  struct Case {
+    int64_t index;
+    int (*want)(const std::tm&);
+  } cases[] = {
+      {0, [](const std::tm& t) { return t.tm_year + 1900; }},
+      {1, [](const std::tm& t) { return t.tm_mon + 1; }},
+      {2, [](const std::tm& t) { return t.tm_mday; }},
+      {3, [](const std::tm& t) { return t.tm_wday; }},
+      {4, [](const std::tm& t) { return t.tm_hour; }},
+  };
+  std::vector<SysVarRun::Read> reads;
+  for (const Case& c : cases) reads.push_back({0, c.index});
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    auto now = [] {
+      std::time_t t = std::time(nullptr);
+      return *std::localtime(&t);
+    };
+    std::tm before = now();
+    SysVarRun r(reads, {});
+    std::tm after = now();
+    ASSERT_EQ(r.loaded, 0) << r.log.First();
+    if (before.tm_hour != after.tm_hour || before.tm_mday != after.tm_mday) continue;
+    for (size_t i = 0; i < std::size(cases); ++i)
+      EXPECT_EQ(IntVar(uint32_t(2000 + i)), cases[i].want(before)) << "0[" << cases[i].index << "]";
+    return;
+  }
+  FAIL() << "the hour kept turning over";
 }
 
 // 50 read by the integer getter gives element 0 of the variable that its
