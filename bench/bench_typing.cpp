@@ -16,6 +16,7 @@
 #include <new>
 #include <vector>
 
+#include <SDL.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@
 #include "platform/events.h"
 #include "platform/fs.h"
 #include "platform/msgbox.h"
+#include "platform/present.h"
 #include "shell/shell.h"
 #include "shell/startup.h"
 #include "shell/window.h"
@@ -140,6 +142,25 @@ void BM_TypingPresent(benchmark::State& state) {
               (unsigned long long)best.glyphMisses);
 }
 
+// One 640x480 frame into a window surface's XRGB8888 rows: SDL's own
+// conversion beside the engine's.
+void ConvertFrame(benchmark::State& state, bool sdl) {
+  std::vector<uint32_t> a(size_t(demo::kWidth) * demo::kHeight, 0x80123456u), b(a.size());
+  const auto* in = reinterpret_cast<const uint8_t*>(a.data());
+  auto* out = reinterpret_cast<uint8_t*>(b.data());
+  const int32_t w = int32_t(demo::kWidth), h = int32_t(demo::kHeight);
+  for (auto _ : state) {
+    if (sdl)
+      SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, in, w * 4, SDL_PIXELFORMAT_XRGB8888, out, w * 4);
+    else PlatPresent_ConvertRows(w, h, in, w * 4, SDL_PIXELFORMAT_XRGB8888, out, w * 4);
+    benchmark::DoNotOptimize(out);
+  }
+}
+void BM_SurfaceConvertSdl(benchmark::State& state) { ConvertFrame(state, true); }
+void BM_SurfaceConvertEngine(benchmark::State& state) { ConvertFrame(state, false); }
+
 }  // namespace
 
+BENCHMARK(BM_SurfaceConvertSdl)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SurfaceConvertEngine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypingPresent)->Iterations(5)->Unit(benchmark::kMillisecond);
