@@ -1,6 +1,7 @@
-// Text benchmarks: the glyph rasteriser (render, measure, 4x4 reduction,
-// blit) against FreeType's own 1-bit rendering of the same glyphs at the
-// same 4x size, and typing whole pages into a 1280 x 720 message layer.
+// Text benchmarks: the glyph rasteriser (render or take from the glyph
+// cache, measure, 4x4 reduction, blit) against FreeType's own 1-bit
+// rendering of the same glyphs at the same 4x size, and typing whole pages
+// into a 1280 x 720 message layer.
 // Items are characters, so the rates read as characters per second.
 #include <benchmark/benchmark.h>
 
@@ -36,7 +37,8 @@ struct Setup {
 };
 void EnsureSetup() { static Setup s; }
 
-void GlyphRaster(benchmark::State& state, int smooth, const char* face = nullptr) {
+void GlyphRaster(benchmark::State& state, int smooth, const char* face = nullptr,
+                 bool uncached = false) {
   EnsureSetup();
   if (face) Font_SelectByName(Text_Utf8ToSjis(face).c_str());
   std::vector<std::string> chars = Characters();
@@ -48,6 +50,7 @@ void GlyphRaster(benchmark::State& state, int smooth, const char* face = nullptr
   size_t i = 0;
   for (auto _ : state) {
     int x = int(i % 40) * 24;
+    if (uncached) Font_GlyphCacheClear();
     benchmark::DoNotOptimize(Msg_DrawGlyphTo(chars[i % chars.size()].c_str(), st, 0, x, 0, t));
     ++i;
   }
@@ -56,6 +59,9 @@ void GlyphRaster(benchmark::State& state, int smooth, const char* face = nullptr
 }
 
 void BM_GlyphSmooth24(benchmark::State& state) { GlyphRaster(state, 1); }
+// Every glyph drawn by the font library again (the glyph cache emptied
+// before each): the cost of a character seen for the first time.
+void BM_GlyphSmooth24Uncached(benchmark::State& state) { GlyphRaster(state, 1, nullptr, true); }
 void BM_Glyph1Bit24(benchmark::State& state) { GlyphRaster(state, 0); }
 // A proportional face also scans the bitmap for the ink's extent.
 void BM_GlyphSmooth24Proportional(benchmark::State& state) { GlyphRaster(state, 1, "ＭＳ Ｐゴシック"); }
@@ -111,6 +117,7 @@ void BM_TypePage1Bit(benchmark::State& state) { TypePages(state, 0); }
 }  // namespace
 
 BENCHMARK(BM_GlyphSmooth24);
+BENCHMARK(BM_GlyphSmooth24Uncached);
 BENCHMARK(BM_Glyph1Bit24);
 BENCHMARK(BM_GlyphSmooth24Proportional);
 BENCHMARK(BM_FreeTypeMono96);

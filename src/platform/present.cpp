@@ -22,6 +22,38 @@ void FitCanvas(PlatWindow* w) {
 
 }  // namespace
 
+void PlatPresent_ConvertRows(int32_t w, int32_t h, const uint8_t* src, int32_t srcPitch,
+                             uint32_t dstFormat, uint8_t* dst, int32_t dstPitch) {
+  if (w <= 0 || h <= 0) return;
+  // The usual X11 window surface (24-bit colour in 32-bit pixels): SDL's
+  // own conversion goes pixel by pixel through its generic blitter and
+  // writes the colour with a zero top byte; one masked pass per row writes
+  // the same bytes several times faster.
+  if (dstFormat == SDL_PIXELFORMAT_XRGB8888) {
+    typedef uint32_t Four __attribute__((vector_size(16)));  // four pixels
+    const Four mask = {0x00FFFFFFu, 0x00FFFFFFu, 0x00FFFFFFu, 0x00FFFFFFu};
+    for (int32_t y = 0; y < h; ++y) {
+      const uint8_t* in = src + size_t(y) * size_t(srcPitch);
+      uint8_t* out = dst + size_t(y) * size_t(dstPitch);
+      int32_t x = 0;
+      for (; x + 4 <= w; x += 4) {
+        Four v;
+        std::memcpy(&v, in + size_t(x) * 4, sizeof v);
+        v &= mask;
+        std::memcpy(out + size_t(x) * 4, &v, sizeof v);
+      }
+      for (; x < w; ++x) {
+        uint32_t v;
+        std::memcpy(&v, in + size_t(x) * 4, 4);
+        v &= 0x00FFFFFFu;
+        std::memcpy(out + size_t(x) * 4, &v, 4);
+      }
+    }
+    return;
+  }
+  SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, src, srcPitch, dstFormat, dst, dstPitch);
+}
+
 std::unique_lock<std::mutex> PlatPresent_LockWindows() {
   return std::unique_lock<std::mutex>(g_WindowsLock);
 }
@@ -37,13 +69,14 @@ void PlatPresent_CommitLocked(PlatWindow* w) {
   // The menu bar strip first, then the picture below it.
   int bw = std::min(s->w, w->barPixelsW), bh = std::min(s->h, bar);
   if (bw > 0 && bh > 0 && w->barPixels.size() >= size_t(bw) * size_t(bh))
-    SDL_ConvertPixels(bw, bh, SDL_PIXELFORMAT_ARGB8888, w->barPixels.data(), w->barPixelsW * 4,
-                      s->format->format, s->pixels, s->pitch);
+    PlatPresent_ConvertRows(bw, bh, reinterpret_cast<const uint8_t*>(w->barPixels.data()),
+                            w->barPixelsW * 4, s->format->format, static_cast<uint8_t*>(s->pixels),
+                            s->pitch);
   int cw = std::min(s->w, w->canvasW), ch = std::min(s->h - bh, w->canvasH);
   if (cw > 0 && ch > 0 && !w->canvas.empty())
-    SDL_ConvertPixels(cw, ch, SDL_PIXELFORMAT_ARGB8888, w->canvas.data(), w->canvasW * 4,
-                      s->format->format, static_cast<uint8_t*>(s->pixels) + size_t(bh) * s->pitch,
-                      s->pitch);
+    PlatPresent_ConvertRows(cw, ch, reinterpret_cast<const uint8_t*>(w->canvas.data()),
+                            w->canvasW * 4, s->format->format,
+                            static_cast<uint8_t*>(s->pixels) + size_t(bh) * s->pitch, s->pitch);
   if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
   SDL_UpdateWindowSurface(w->sdl);
 }

@@ -27,6 +27,12 @@ void PlatPresent_Blit(PlatWindow* w, const uint8_t* src, int32_t srcW, int32_t s
                       int32_t pitch, int32_t dstX, int32_t dstY, int32_t dstW, int32_t dstH);
 void PlatPresent_Commit(PlatWindow* w);
 
+// Converts w x h BGRA pixels (SDL's ARGB8888) into rows of the SDL pixel
+// format `dstFormat` (a window surface's), byte for byte what
+// SDL_ConvertPixels writes.
+void PlatPresent_ConvertRows(int32_t w, int32_t h, const uint8_t* src, int32_t srcPitch,
+                             uint32_t dstFormat, uint8_t* dst, int32_t dstPitch);
+
 // What the window shows now, read from the window surface (main thread);
 // false when the window has no surface.
 bool PlatPresent_ReadBack(PlatWindow* w, std::vector<uint32_t>* bgra, int32_t* width,

@@ -55,6 +55,7 @@ const bool s_tablesBuilt = (BuildTables(), true);
 
 // Lists the faces and gives every slot its default face.
 void ListFaces() {
+  Font_GlyphCacheClear();
   g_FontFaces.faces = Fonts_ListFaces();
   g_FontFaces.listed = true;
   int def = DefaultFaceIndex();
@@ -170,11 +171,6 @@ int Font_PrepareSlot(int size, int lineHeight, int bold, int fontHeight, int sid
 
 namespace {
 
-struct InkExtent {
-  int right = 0;     // rightmost ink column, 0 when none
-  int firstRow = -1; // first row with ink, -1 when none
-};
-
 // Rightmost ink column and first ink row of a slot bitmap (ink = 0 bits).
 InkExtent MeasureInk(const uint8_t* bits, int side) {
   InkExtent e;
@@ -204,16 +200,26 @@ int Font_RenderGlyph(const char* text, int s, int h, int bold, int smooth, int* 
   int fontHeight = smooth == 1 ? 4 * s : s;
   int side = Font_DibSide(s);
   if (Font_PrepareSlot(s, h, bold, fontHeight, side) < 0) return 0;
-  std::memset(slot.bits.get(), 0xFF, slot.bitsBytes);
   int len = Sjis_IsLead(uint8_t(text[0])) && text[1] ? 2 : 1;
-  Fonts_DrawChar(slot.font.get(), text, len, slot.bits.get(), side);
+  GlyphKey key;
+  key.face = Font_GetSelectedIndex();
+  key.fontHeight = fontHeight;
+  key.side = side;
+  key.bold = bold != 0;
+  key.code = uint16_t(len == 2 ? uint8_t(text[0]) << 8 | uint8_t(text[1]) : uint8_t(text[0]));
+  InkExtent e;
+  if (!Font_GlyphCacheGet(key, slot.bits.get(), slot.bitsBytes, &e)) {
+    std::memset(slot.bits.get(), 0xFF, slot.bitsBytes);
+    Fonts_DrawChar(slot.font.get(), text, len, slot.bits.get(), side);
+    e = MeasureInk(slot.bits.get(), side);
+    Font_GlyphCachePut(key, slot.bits.get(), slot.bitsBytes, e);
+  }
   std::memset(slot.lastChar, 0, sizeof slot.lastChar);
   std::memcpy(slot.lastChar, text, size_t(len));
 
   int w, hh;
   switch (Font_GetSelectedPitchFlag()) {
     case kFontPitchVariable: {
-      InkExtent e = MeasureInk(slot.bits.get(), side);
       // A 1x glyph is measured at its own scale (its bitmap bottom is a
       // quarter of the side), with the same margin a reduced 4x glyph gets.
       int inkHeight = 0;

@@ -160,6 +160,33 @@ int Font_PrepareSlot(int size, int lineHeight, int bold, int fontHeight, int sid
 int Font_RenderGlyph(const char* text, int s, int h, int bold, int smooth, int* outWidth,
                      int* outHeight);
 
+// ---- Glyph cache (glyph_cache.cpp) --------------------------------------------
+// Rightmost ink column and first ink row of a slot bitmap (ink = 0 bits).
+struct InkExtent {
+  int right = 0;      // rightmost ink column, 0 when none
+  int firstRow = -1;  // first row with ink, -1 when none
+};
+// What a slot bitmap is drawn from: the face's index in the face list, the
+// font height, the bitmap side, the weight and the character (its 1 or 2
+// Shift-JIS bytes, lead byte high).
+struct GlyphKey {
+  int32_t face = 0, fontHeight = 0, side = 0;
+  bool bold = false;
+  uint16_t code = 0;
+};
+struct GlyphCacheStats {
+  uint64_t hits = 0, misses = 0;  // since the process started
+  size_t glyphs = 0, bytes = 0;   // held now
+};
+// Fills `bits` (the slot bitmap, `bytes` long) and `extent` from the cache;
+// false when the glyph is not there.
+bool Font_GlyphCacheGet(const GlyphKey& key, uint8_t* bits, size_t bytes, InkExtent* extent);
+void Font_GlyphCachePut(const GlyphKey& key, const uint8_t* bits, size_t bytes,
+                        const InkExtent& extent);
+// Forgets every glyph (the face list changes the meaning of the face index).
+void Font_GlyphCacheClear();
+GlyphCacheStats Font_GlyphCacheStatsNow();
+
 // ---- Glyph rasteriser (font_blit.cpp) -----------------------------------------
 struct GlyphStyle {
   uint32_t colour = 0xFFFFFF, colour2 = kColourNone;

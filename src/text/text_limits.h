@@ -2,6 +2,7 @@
 // (commands 96, 106, 110, 79) and where a style enters a font slot
 // (command 27).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // Text bytes of the message record: 8190 usable, a terminator, one spare.
@@ -37,6 +38,8 @@ constexpr uint32_t kColourNone = 0xFFFFFFFFu;  // second colour "none"
 constexpr int Font_DibSide(int s) { return ((4 * s + 32) & ~31) + 32; }
 static_assert(Font_DibSide(20) == 128);
 constexpr int kFontDibSideMax = Font_DibSide(kFontSizeMax);
+// Bytes of glyph bitmaps the glyph cache keeps before it starts over.
+constexpr size_t kGlyphCacheBytesMax = size_t(4) << 20;
 // Outline distances up to this many pixels draw nine copies; larger ones
 // draw three shifted by d - 10.
 constexpr int kGlyphNineCopyMax = 10;
