@@ -11,11 +11,11 @@
 
 namespace fx {
 
-bool BuiltWithAsan() {
-#if defined(__SANITIZE_ADDRESS__)
+bool BuiltWithShadowMemory() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   return true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
   return true;
 #else
   return false;
@@ -31,7 +31,7 @@ int RunInChild(const std::function<int()>& body, uint64_t addressLimit, int time
   if (pid < 0) return -1;
   if (pid == 0) {
     alarm(unsigned(timeoutMs / 1000 + 1));  // the child never outlives the guard
-    if (addressLimit && !BuiltWithAsan()) {
+    if (addressLimit && !BuiltWithShadowMemory()) {
       rlimit lim{addressLimit, addressLimit};
       if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(254);
     }

@@ -7,12 +7,12 @@
 
 namespace fx {
 
-// True when the program was built with AddressSanitizer, whose shadow
-// memory already exceeds any small address-space limit.
-bool BuiltWithAsan();
+// True when the program was built with AddressSanitizer or ThreadSanitizer,
+// whose shadow memory already exceeds any small address-space limit.
+bool BuiltWithShadowMemory();
 
 // Forks; the child sets RLIMIT_AS to `addressLimit` bytes (0: no limit;
-// ignored under AddressSanitizer), runs `body` and exits with its result
+// ignored under the sanitizers with shadow memory), runs `body` and exits with its result
 // (0..255). The parent waits at most `timeoutMs` and kills the child after
 // that. Returns the child's exit code, or -1 when it was killed by a
 // signal, timed out or could not be started.
