@@ -14,6 +14,7 @@
 #include "platform/menu.h"
 #include "platform/window.h"
 #include "platform/window_shape.h"
+#include "shell/frame.h"
 #include "shell/menu.h"
 #include "support/xserver.h"
 #include "xvfb_window.h"
@@ -131,8 +132,11 @@ TEST_F(XvfbGame, ShapeFromALayerStaysOnTheShownWindow) {
   WindowRec* rec = g_WindowRecs[0];
   ASSERT_NE(rec, nullptr);
   // Shown and presented a while, so that a shape that was going to be lost
-  // is gone by then.
-  EXPECT_TRUE(PumpUntil([&] { return rec->presented && Viewable(x.dpy, XOf(rec->handle)); }, 8000));
+  // is gone by then. The frame thread owns the record's presented byte; the
+  // frame counter is the count this thread may read beside it.
+  const uint64_t started = g_FrameCounter.load();
+  EXPECT_TRUE(PumpUntil([&] { return g_FrameCounter.load() >= started + 5 && Viewable(x.dpy, XOf(rec->handle)); },
+                        8000));
   PumpFor(300);
   ShapeInfo shape;
   ASSERT_TRUE(ShapeOf(x.dpy, XOf(rec->handle), &shape)) << "the shown window has no shape";
