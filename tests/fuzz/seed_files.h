@@ -2,15 +2,19 @@
 // folder as its one argument and puts one file a case into it.
 #pragma once
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 namespace seed {
 
-// The corpus folder from the command line; null (after the usage line) when
-// it is missing.
+// The corpus folder from the command line, made when it is not there yet;
+// null (after the usage line) when it is missing.
 inline const char* FolderArg(int argc, char** argv) {
-  if (argc >= 2) return argv[1];
+  if (argc >= 2) {
+    std::filesystem::create_directories(argv[1]);
+    return argv[1];
+  }
   std::fprintf(stderr, "usage: %s <folder>\n", argc > 0 ? argv[0] : "seed");
   return nullptr;
 }

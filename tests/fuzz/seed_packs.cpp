@@ -1,7 +1,6 @@
 // Seeds for fuzz_packs: games of several packs (update packs, a "pac"
 // folder, duplicates, a pack that is not one) and packs appended to an
 // executable, written into the folder argv[1].
-#include <filesystem>
 #include <string>
 
 #include "fuzz/packs_input.h"
@@ -31,7 +30,6 @@ int main(int argc, char** argv) {
   const char* folder = seed::FolderArg(argc, argv);
   if (!folder) return 2;
   std::string dir = folder;
-  std::filesystem::create_directories(dir);
   const std::string base = Pack_Build({{"a.txt", "base"}, {"e.bin", std::string(1500, 'e'), true}});
   const std::string more = Pack_Build({{"b.txt", "more"}, {"qvbin\\qvcfg.qbn", "cfg", true}});
   const std::string up1 = Pack_Build({{"a.txt", "update one", true}});

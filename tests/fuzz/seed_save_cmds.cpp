@@ -2,7 +2,6 @@
 // fixture game's reads (and some that do not), each both as a whole file
 // and as raw records, written into the folder argv[1].
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -60,7 +59,6 @@ int main(int argc, char** argv) {
   const char* folder = seed::FolderArg(argc, argv);
   if (!folder) return 2;
   std::string dir = folder;
-  std::filesystem::create_directories(dir);
 
   // Every read finds what it expects.
   SaveFileDesc fit;

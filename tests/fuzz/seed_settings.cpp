@@ -2,7 +2,6 @@
 // empty and out of range, each after the byte that says which files lie
 // beside the executable (bit 0 "qvcfg.dat", bit 1 "qvsfs.dat").
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <string>
 
@@ -23,7 +22,6 @@ int main(int argc, char** argv) {
   const char* folder = seed::FolderArg(argc, argv);
   if (!folder) return 2;
   std::string dir = folder;
-  std::filesystem::create_directories(dir);
   const std::map<int, uint32_t> all = {{0, 1},  {2, 0},  {3, 1}, {4, 0},  {6, 1},  {7, 3},
                                        {8, 2},  {9, 1},  {10, 1}, {12, 1}, {13, 1}, {14, 1},
                                        {21, 2}, {22, 1}};

@@ -64,10 +64,11 @@ inline std::vector<uint8_t> Pixels(const LayerImage* r) {
   return std::vector<uint8_t>(r->pixels, r->pixels + size_t(r->width) * r->height * 4);
 }
 
-inline int ComposeRoot(ObjNode* root) {
+// One frame of window `index` (window 0 takes the GPU frame where it is on).
+inline int ComposeRoot(ObjNode* root, int32_t index = 1) {
   uint8_t presented = 0;
   CompWindow w;
-  w.index = 1;
+  w.index = index;
   w.root = root;
   w.showAtFirstFrame = 1;
   w.presented = &presented;

@@ -16,20 +16,17 @@ inline bool HaveFfmpeg() {
   return std::system("command -v ffmpeg >/dev/null 2>&1") == 0;
 }
 
-// `args` are the encoder options between the inputs and the output file.
-// Pictures: `colour` at w x h, `frames` at 25 per second; a 440 Hz tone of
-// the same length at 44100 Hz when `tone`. Empty on failure.
-inline std::string Make(const std::string& dir, const std::string& name, const std::string& colour,
-                        int w, int h, int frames, bool tone, const std::string& args) {
+// Runs the ffmpeg command `inputs` + `args` into `dir`/`name` through a
+// temporary name, renamed when whole; the file when it is there already.
+// Empty on failure.
+inline std::string Encode(const std::string& dir, const std::string& name, const std::string& inputs,
+                          const std::string& args) {
   std::filesystem::create_directories(dir);
   const std::string out = dir + "/" + name;
   if (std::filesystem::exists(out)) return out;
   const std::string tmp = dir + "/." + std::to_string(getpid()) + "." + name;
-  const double secs = frames / 25.0;
-  std::string cmd = "ffmpeg -nostdin -v error -y -f lavfi -i color=c=" + colour + ":s=" +
-                    std::to_string(w) + "x" + std::to_string(h) + ":r=25:d=" + std::to_string(secs);
-  if (tone) cmd += " -f lavfi -i sine=f=440:sample_rate=44100:d=" + std::to_string(secs);
-  cmd += " -frames:v " + std::to_string(frames) + " " + args + " '" + tmp + "' >/dev/null 2>&1";
+  const std::string cmd =
+      "ffmpeg -nostdin -v error -y " + inputs + " " + args + " '" + tmp + "' >/dev/null 2>&1";
   if (std::system(cmd.c_str()) != 0) {
     std::remove(tmp.c_str());
     return "";
@@ -37,6 +34,18 @@ inline std::string Make(const std::string& dir, const std::string& name, const s
   std::error_code ec;
   std::filesystem::rename(tmp, out, ec);
   return ec ? "" : out;
+}
+
+// `args` are the encoder options between the inputs and the output file.
+// Pictures: `colour` at w x h, `frames` at 25 per second; a 440 Hz tone of
+// the same length at 44100 Hz when `tone`. Empty on failure.
+inline std::string Make(const std::string& dir, const std::string& name, const std::string& colour,
+                        int w, int h, int frames, bool tone, const std::string& args) {
+  const double secs = frames / 25.0;
+  std::string inputs = "-f lavfi -i color=c=" + colour + ":s=" + std::to_string(w) + "x" +
+                       std::to_string(h) + ":r=25:d=" + std::to_string(secs);
+  if (tone) inputs += " -f lavfi -i sine=f=440:sample_rate=44100:d=" + std::to_string(secs);
+  return Encode(dir, name, inputs, "-frames:v " + std::to_string(frames) + " " + args);
 }
 
 // A red MPEG-1 program stream (the pack header that command 73 knows).
@@ -60,22 +69,11 @@ inline std::string LongRedMpeg1(const std::string& dir) {
 // every second, and a 1 kHz beep for the first 100 ms of every second:
 // the picture's flash and the sound's beep belong together.
 inline std::string FlashBeep(const std::string& dir, const std::string& name, const std::string& args) {
-  std::filesystem::create_directories(dir);
-  const std::string out = dir + "/" + name;
-  if (std::filesystem::exists(out)) return out;
-  const std::string tmp = dir + "/." + std::to_string(getpid()) + "." + name;
-  std::string cmd =
-      "ffmpeg -nostdin -v error -y -f lavfi -i \"color=c=black:s=64x48:r=25:d=10,"
-      "drawbox=x=0:y=0:w=64:h=48:color=white:t=fill:enable='lt(mod(t,1),0.04)'\" "
-      "-f lavfi -i \"sine=f=1000:sample_rate=44100:d=10,volume=volume=0:enable='gte(mod(t,1),0.1)'\" "
-      "-frames:v 250 " + args + " '" + tmp + "' >/dev/null 2>&1";
-  if (std::system(cmd.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return "";
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, out, ec);
-  return ec ? "" : out;
+  return Encode(dir, name,
+                "-f lavfi -i \"color=c=black:s=64x48:r=25:d=10,"
+                "drawbox=x=0:y=0:w=64:h=48:color=white:t=fill:enable='lt(mod(t,1),0.04)'\" "
+                "-f lavfi -i \"sine=f=1000:sample_rate=44100:d=10,volume=volume=0:enable='gte(mod(t,1),0.1)'\"",
+                "-frames:v 250 " + args);
 }
 
 // Pictures only, no sound.

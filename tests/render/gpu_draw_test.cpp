@@ -363,13 +363,7 @@ TEST_F(GpuTest, CompositorDrawsTheGpuFrameThroughTheTransferLayer) {
   AddTextured("dot", 1, 1, Px(200, 100, 50, 255), 2, 1, 2);
   ASSERT_TRUE(g_CompHooks.gpuDrawingOn());
   g_FullRedraw = 1;
-  uint8_t presented = 0;
-  CompWindow w;
-  w.index = 0;
-  w.root = root_;
-  w.showAtFirstFrame = 1;
-  w.presented = &presented;
-  ASSERT_EQ(0, Comp_DrawWindow(w));
+  ASSERT_EQ(0, ComposeRoot(root_, 0));
   EXPECT_EQ(0, g_FullRedraw);
   LayerImage* rr = Layer_Record(root_);
   EXPECT_EQ(0x1E140Au, GetPx(rr, 0, 0) & 0xFFFFFF);

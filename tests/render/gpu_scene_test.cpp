@@ -91,13 +91,7 @@ class GpuScene : public GpuTest {
       for (uint32_t x = 0; x < root->width; ++x) SetPx(root, x, y, Px(0, 0, 0, 255));
     MarkWholeTree(root_);
     g_FullRedraw = 1;
-    uint8_t presented = 0;
-    CompWindow w;
-    w.index = 0;
-    w.root = root_;
-    w.showAtFirstFrame = 1;
-    w.presented = &presented;
-    EXPECT_EQ(0, Comp_DrawWindow(w));
+    EXPECT_EQ(0, ComposeRoot(root_, 0));
     return Pixels(root);
   }
 

@@ -16,13 +16,6 @@ namespace {
 constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 
-// The same expression made unplannable without changing its value.
-fx::Expr Unplanned(const fx::Expr& e) {
-  fx::Expr u = e;
-  u.bytes += fx::Token(',');
-  return u;
-}
-
 // What a game leaves behind after one assignment to `target`: its value in
 // every reading, the first error, and how many instructions ran planned.
 struct Outcome {

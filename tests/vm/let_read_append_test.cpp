@@ -10,14 +10,6 @@
 
 namespace {
 
-// The same expression made unplannable without changing its value (a
-// trailing ',' token is a no-op for the evaluator).
-fx::Expr Unplanned(const fx::Expr& e) {
-  fx::Expr u = e;
-  u.bytes += fx::Token(',');
-  return u;
-}
-
 struct Outcome {
   int64_t i = 0;
   int err = 0;

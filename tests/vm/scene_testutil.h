@@ -49,3 +49,12 @@ inline void EndWithWait(fx::Scene& s) {
   s.Raw(102, {{0, fx::kTypeInt, 0, fx::Int(1), {}, {}}});  // wait one pass (id 0)
   s.Jump("__end");
 }
+
+// The same expression made unplannable without changing its value (a
+// trailing ',' token is a no-op for the evaluator), to compare the planned
+// and the evaluated forms of one instruction.
+inline fx::Expr Unplanned(const fx::Expr& e) {
+  fx::Expr u = e;
+  u.bytes += fx::Token(',');
+  return u;
+}
