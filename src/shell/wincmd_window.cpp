@@ -148,13 +148,16 @@ int ApplyMenu(WindowRec* rec) {
 
 // Step 16: the shape always goes to the main window. A layer that gives no
 // shape is told to the trace and the later arguments still apply.
+// The main window's shape from a layer: -1 for a missing layer, 1 when the
+// shape cannot be made (the command then stops before its later arguments
+// and the task waits for the next pass), else 0.
 int ApplyShape() {
   bool badPath = false;
   ObjNode* node = FindLayer(Text(kShape), kObjFindLeaf, &badPath);
   if (!node) return -1;
-  int r = Win_SetShapeFromLayer(g_WindowRecs[0], Layer_Record(node));
-  if (r < 0) Sys_Trace("window: the layer %s gives no window shape", Text(kShape));
-  return 0;
+  if (Win_SetShapeFromLayer(g_WindowRecs[0], Layer_Record(node)) == 0) return 0;
+  Sys_Trace("window: the layer %s gives no window shape", Text(kShape));
+  return 1;
 }
 
 void ApplyMinimize(WindowRec* rec) {
@@ -211,7 +214,10 @@ int ApplyRest(WindowRec* rec, int n) {
   if (Given(kFlash)) Win_Flash(rec, Int(kFlash), Int(kFlashInterval));
   if (Given(kLayerSet) && ApplyLayerSet(rec) != 0) return -1;
   if (Given(kMenu) && ApplyMenu(rec) != 0) return -1;
-  if (Given(kShape) && ApplyShape() != 0) return -1;
+  if (Given(kShape)) {
+    int r = ApplyShape();
+    if (r != 0) return r;
+  }
   if (Given(kDragLayer)) {
     bool badPath = false;
     ObjNode* node = FindLayer(Text(kDragLayer), kObjFindLeaf, &badPath);

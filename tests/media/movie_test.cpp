@@ -551,6 +551,9 @@ TEST(MovieSync, FlashAndBeepStayTogetherOnADriftingDevice) {
       {"sync.avi", "-c:v mpeg4 -c:a pcm_s16le -f avi"},
       {"sync.webm", "-c:v libvpx-vp9 -deadline realtime -c:a libopus -f webm"},
       {"sync.mp4", "-c:v libx264 -preset ultrafast -c:a aac -f mp4"},
+      // Sound that begins 0.3 s after the pictures: placed by its stamps.
+      {"late.mkv", "-c:v libx264 -preset ultrafast -af atrim=start=0.3 -c:a aac -f matroska"},
+      {"late.mpg", "-c:v mpeg1video -af atrim=start=0.3 -c:a mp2 -f mpeg"},
   };
   int32_t r = 0;
   PlatSoundDevice* dev = PlatAudio_Open(PlatAudioBackend::Null, &r);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cmd_game.h"
+#include "menu_game.h"
 #include "graphics/graphics.h"
 #include "platform/window.h"
 #include "shell/wincmd.h"
@@ -149,6 +150,26 @@ TEST(WindowCmd, MissingLayerSetKeepsTheShownSet) {
   EXPECT_EQ(r->shown, 1);
   g.rec->layerSet = nullptr;
   Obj_FreeSubtree(kTreeLayer, node);
+}
+
+// A shape that cannot be made (no X window here) stops the command before
+// its later arguments; the task goes on at the next pass.
+TEST(WindowCmd, ShapeThatCannotBeMadeSkipsTheLaterArguments) {
+  // The menu game draws layers and takes the named ones down at the end.
+  menugame::MenuGame g(Vars, [](fx::Scene& s) {
+    s.Cmd("cg", {{"path", Text("mask")}, {"file", Text("")}, {"w", Int(16)}, {"h", Int(16)}, {"order", Int(1)}});
+    Window(s, {{"shape", Text("mask")}, {"maxbox", Int(0)}});
+    Window(s, {{"title", Text("after")}});
+  }, {"mask"});
+  ASSERT_TRUE(g.loaded);
+  const uint32_t style = g.rec->style;
+  const std::string title = g.rec->title;
+  g.Run(1);
+  EXPECT_TRUE(g.log.Empty()) << g.log.First();
+  EXPECT_EQ(g.rec->style, style);
+  EXPECT_EQ(g.rec->title, title);
+  g.Run(1);
+  EXPECT_EQ(g.rec->title, "after");
 }
 
 TEST(WindowCmd, HideRefusesTheMainWindow) {

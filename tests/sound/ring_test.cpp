@@ -1,6 +1,7 @@
 // The request ring and its waits, the volume/pan/frequency arithmetic, the
 // ramps, and the focus pause.
 #include <chrono>
+#include <thread>
 
 #include "sound_rig.h"
 
@@ -196,6 +197,26 @@ TEST_F(Ring, FocusLossPausesAndTheSoundResumesWhereItWas) {
   int level = out[(resumed + Ms(30)) * 2];
   EXPECT_EQ(level, int(1000 + 1000 * ((at + 30) / 100))) << at;
   EXPECT_EQ(rec->startPos, 0);  // the script's start position, not the resume point
+}
+
+// A post wakes the sound thread from its sleep between passes at once,
+// not at the end of the sleep.
+TEST_F(Ring, APostCutsTheSoundThreadsSleepShort) {
+  Idle(Main());
+  ASSERT_TRUE(Load());
+  ObjNode* node = Node("root");
+  ASSERT_TRUE(node);
+  Snd_SleepBetweenPasses(0);  // a post left from before counts for nothing
+  std::thread poster([node] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Snd_Post(node, kSndReqExists, 0);
+  });
+  auto t0 = std::chrono::steady_clock::now();
+  Snd_SleepBetweenPasses(1000);
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+  poster.join();
+  EXPECT_LT(ms, 500);
+  Snd_RunPass();
 }
 
 }  // namespace

@@ -63,6 +63,28 @@ TEST_F(Timing, ASoundPausedBeforeItStartsStartsFromItsStartOnResume) {
   EXPECT_EQ(passError, 0);
 }
 
+TEST_F(Timing, ASoundStartedUnderAPausedGroupWaitsForTheGroup) {
+  files["bgm.wav"] = TenSteps();
+  fx::Scene& s = Main();
+  s.Cmd("snd", {{"path", Text("g/")}});
+  s.Cmd("snd", {{"path", Text("g/")}, {"pause", Int(1)}});
+  s.Cmd("snd", {{"path", Text("g/a")}, {"file", Text("bgm.wav")}, {"fade", Int(1)}, {"time", Int(1000)}});
+  s.Cmd("wait", {{"frames", Int(30)}});
+  s.Cmd("snd", {{"path", Text("g/")}, {"pause", Int(0)}});
+  Idle(s);
+  ASSERT_TRUE(Load());
+  size_t from = FramesUntil([] { return Rec("s0/g/a") && Rec("s0/g/a")->state >= kSndRamping; });
+  SoundRec* rec = Rec("s0/g/a");
+  EXPECT_TRUE(rec->pausedTick);
+  EXPECT_FALSE(rec->buffer);
+  size_t resumed = FramesUntil([rec] { return rec->pausedTick == 0; });
+  EXPECT_EQ(Peak(from, resumed, 0), 0);
+  EXPECT_LT(rec->volume, 20);  // the fade waited with the group
+  Run(500);
+  EXPECT_NEAR(rec->volume, 128, 20);
+  EXPECT_EQ(passError, 0);
+}
+
 TEST_F(Timing, PausingAGroupHoldsItsSoundsAndResumingGoesOnWhereTheyWere) {
   files["bgm.wav"] = TenSteps();
   fx::Scene& s = Main();
@@ -131,6 +153,8 @@ TEST_P(Positions, PlayFromWhereTheyLand) {
   SoundRec* rec = Rec("s0/bgm");
   ASSERT_TRUE(rec);
   EXPECT_EQ(rec->endPos, c.endPos);
+  EXPECT_EQ(rec->startPos, c.start >= 1000 ? 0 : std::max(c.start, 0));
+  if (c.loop >= 1000) EXPECT_EQ(rec->loopPos, 0);  // at or past the length
   uint32_t until = c.stoppedBy ? c.stoppedBy : 2000;
   for (const Probe& p : c.probes) until = std::max(until, p.ms + 50);
   Run(int(until));
@@ -149,7 +173,9 @@ INSTANTIATE_TEST_SUITE_P(
         PosCase{"EndPastTheLengthIsTheLength", -1, 500, 5000, 2,
                 {{950, 10000}, {1050, 6000}, {1450, 10000}}, 1700, 1000},
         PosCase{"EndInsideTheFileEndsThePass", -1, 200, 400, 2,
-                {{350, 4000}, {450, 3000}, {550, 4000}}, 800, 400}),
+                {{350, 4000}, {450, 3000}, {550, 4000}}, 800, 400},
+        PosCase{"LoopAtTheEndWrapsToTheStartOfTheFile", -1, 600, 600, -1, {{550, 6000}, {650, 1000}}, 0, 600},
+        PosCase{"StartAtOrPastTheEndPlaysFrom0", 700, -1, 600, 1, {{50, 1000}, {550, 6000}}, 700, 600}),
     [](const ::testing::TestParamInfo<PosCase>& i) { return std::string(i.param.what); });
 
 // Seeks at or past the length land 10 ms before the end; below it, where
