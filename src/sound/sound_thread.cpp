@@ -23,9 +23,11 @@ namespace {
 std::thread& g_SoundThread = *new std::thread;
 
 // A post since the thread last woke; its own lock, taken inside
-// g_SoundLock by the posters and without it by the thread.
-std::mutex g_WakeLock;
-std::condition_variable g_Wake;
+// g_SoundLock by the posters and without it by the thread. Never destroyed
+// either: an exit() while the thread waits would otherwise destroy the
+// condition variable under its waiter.
+std::mutex& g_WakeLock = *new std::mutex;
+std::condition_variable& g_Wake = *new std::condition_variable;
 bool g_Posted = false;
 
 std::string Sjis(const char* utf8) { return Text_Utf8ToSjis(utf8); }

@@ -1,8 +1,14 @@
 // GPU layer drawing against the processor compositor, and analytic cases
 // (zoom, turns, the modes that the compositor draws otherwise).
+#include <condition_variable>
 #include <cstdio>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include "gpu_fixture.h"
+#include "graphics/cg_op.h"
+#include "graphics/cg_setup.h"
 #include "render/gpu_internal.h"
 
 using namespace gputest;
@@ -368,6 +374,54 @@ TEST_F(GpuTest, CompositorDrawsTheGpuFrameThroughTheTransferLayer) {
   LayerImage* rr = Layer_Record(root_);
   EXPECT_EQ(0x1E140Au, GetPx(rr, 0, 0) & 0xFFFFFF);
   EXPECT_EQ(0x3264C8u, GetPx(rr, 2, 1) & 0xFFFFFF);
+}
+
+}  // namespace
+
+namespace {
+
+// Each piece of GPU work leaves the context free when it returns, while its
+// thread lives on: the frame thread draws and then waits for the next frame,
+// and another thread (the window's own surface, a reset) must be able to
+// take the context meanwhile. EGL refuses a context current elsewhere.
+TEST_F(GpuTest, GpuWorkLeavesTheContextFreeForAnotherThread) {
+  StartFullGpu(4, 1);
+  ObjNode* layer = AddTextured("bg", 4, 1, Px(10, 20, 30, 255), 0, 0, 1);
+  ObjNode* grabbed = MakeLayer(root_, "grab", false, 4, 1, 0, 2);
+  Layer_Record(grabbed)->visible = 0;
+  const std::pair<const char*, std::function<void()>> work[] = {
+      {"frame", [] { EXPECT_EQ(0, D3d_PresentFrame()); }},
+      {"command 1 paste", [&] { EXPECT_EQ(0, g_CgGpuHooks.pasteSprite(Layer_Record(layer))); }},
+      {"command 2 paste",
+       [&] { EXPECT_EQ(0, g_CgOpHooks.pasteSprite(nullptr, Layer_Record(layer))); }},
+      {"command 2 grab", [&] { EXPECT_EQ(0, g_CgOpHooks.grabScreen(layer, grabbed)); }},
+  };
+  for (const auto& w : work) {
+    PlatGl_ReleaseCurrent();
+    std::mutex lock;
+    std::condition_variable wake;
+    bool done = false, leave = false;
+    std::thread other([&] {
+      w.second();
+      std::unique_lock<std::mutex> hold(lock);
+      done = true;
+      wake.notify_all();
+      wake.wait(hold, [&] { return leave; });
+    });
+    {
+      std::unique_lock<std::mutex> hold(lock);
+      wake.wait(hold, [&] { return done; });
+    }
+    EXPECT_TRUE(PlatGl_MakeCurrent()) << w.first;
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      leave = true;
+    }
+    wake.notify_all();
+    other.join();
+  }
+  // The context came back to this thread: the frame still draws here.
+  EXPECT_EQ(0x1E140Au, Rgb(At(GpuFrame(), 4, 3, 0)));
 }
 
 }  // namespace

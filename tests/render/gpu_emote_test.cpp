@@ -8,7 +8,9 @@
 #include "../media/media_fixture.h"
 #include "../shell/window_fixture.h"
 #include "gpu_fixture.h"
+#include "platform/clock.h"
 #include "render/gpu_internal.h"
+#include "shell/frame.h"
 #include "shell/startup.h"
 #include "shell/window.h"
 
@@ -206,6 +208,34 @@ TEST_F(GpuEmote, TheWalkAdvancesThePlayerByTheTimePending) {
   EXPECT_GE(Find(log, "254 h1 1.800"), 0);
   EXPECT_GE(Find(log, "254 h1 1.000"), 0);
   EXPECT_EQ(1, int(std::count(log.begin(), log.end(), std::string("254 h1 1.800"))));
+}
+
+// The frame pacing itself hands a hidden player its time: each paced frame
+// advances it by the time the frame before left it (1000 ms from the
+// clock's start, then one 40 ms step; 60 and 2.4 in the library's unit).
+TEST_F(GpuEmote, ThePacingAdvancesAPlayerTheWalkDidNotDraw) {
+  StartWithLibrary(4, 2);
+  AddTextured("bg", 4, 2, Px(10, 20, 30, 255), 0, 0, 1);
+  AddCharacter("ch", 2)->visible = 0;
+  const uint32_t rate = g_FrameRate;
+  g_FrameRate = 60;
+  Clock_SetManual(true, 1000);
+  Frame_ResetClock();
+  Frame_WaitNext();
+  fake.Clear();
+  for (int i = 0; i < 2; ++i) {
+    Clock_Advance(40);
+    Frame_WaitNext();
+  }
+  Clock_SetManual(false);
+  Frame_ResetClock();
+  g_FrameRate = rate;
+  Lines log = fake.Lines();
+  int first = Find(log, "254 h1 60.000");
+  EXPECT_GE(first, 0);
+  EXPECT_GT(Find(log, "254 h1 2.400"), first);
+  EXPECT_EQ(2, int(std::count_if(log.begin(), log.end(),
+                                 [](const std::string& l) { return l.rfind("254 ", 0) == 0; })));
 }
 
 // Every size change of the main window puts the library's place back at

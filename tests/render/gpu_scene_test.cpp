@@ -127,7 +127,9 @@ class GpuScene : public GpuTest {
     EXPECT_LT(d.meanDiff, 0.5) << name;
     DumpFrames(std::string("scene_") + name, cpu, gpu, kW, kH,
                worst[0] > 2 || worst[1] > 3 || worst[2] > 4 || d.meanDiff >= 0.5);
-    // Where the issue was seen: inside the 205 layer over the ramp.
+    // (280, 250) lies on the varying-alpha ramp over the background, outside
+    // both translucent layers: where alpha blended like colour once showed
+    // the transfer layer darkened by the black under it.
     const size_t at = (size_t(250) * kW + 280) * 4;
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(int(cpu[at + c]), int(gpu[at + c]), 3) << name << " c" << c;
   }

@@ -1,8 +1,8 @@
 // Ways out of the process that bypass the orderly shut-down still end it:
 // an exit() from anywhere (Xlib's default handler, a library) while the pixel
-// workers, the sound thread or the frame thread wait, and a write to a pipe
-// whose reader went away. Real processes: this test program runs again as
-// the child, with a guard that tells a hang from a slow end.
+// workers or the sound thread wait, and a write to a pipe whose reader went
+// away. Real processes: this test program runs again as the child, with a
+// guard that tells a hang from a slow end.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,15 +13,19 @@
 #include <string>
 
 #include "graphics/graphics.h"
+#include "platform/audio.h"
+#include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/signals.h"
 #include "shell/startup.h"
+#include "sound/sound.h"
 #include "support/process_env.h"
 
 namespace {
 
 constexpr char kRoleVar[] = "TAVREN_TEST_ROLE";
 constexpr char kExitWithWorkers[] = "exit-with-workers";
+constexpr char kExitWithSound[] = "exit-with-sound";
 // Tells a hang from a slow end on a loaded machine; no speed target.
 constexpr int kHangGuardMs = 30000;
 constexpr int kChildCode = 7;
@@ -39,9 +43,11 @@ TEST(ExitPathsChild, ExitsWithTheWorkersWaiting) {
   std::exit(kChildCode);
 }
 
-TEST(ExitPaths, AnExitWithThePixelWorkersWaitingEnds) {
-  pid_t pid = fx::SpawnWithEnv({Fs_ExePath(), "--gtest_filter=ExitPathsChild.ExitsWithTheWorkersWaiting"},
-                               {std::string(kRoleVar) + "=" + kExitWithWorkers});
+// Runs this program again as the child of `role` (the test `childTest`):
+// it ends within the guard, by its own exit() with the child's code.
+void ExpectTheChildEnds(const char* role, const char* childTest) {
+  pid_t pid = fx::SpawnWithEnv({Fs_ExePath(), std::string("--gtest_filter=") + childTest},
+                               {std::string(kRoleVar) + "=" + role});
   ASSERT_GT(pid, 0);
   int status = 0;
   bool ended = fx::WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, kHangGuardMs);
@@ -52,6 +58,24 @@ TEST(ExitPaths, AnExitWithThePixelWorkersWaitingEnds) {
   ASSERT_TRUE(ended) << "still running " << kHangGuardMs / 1000 << " s after its exit()";
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   EXPECT_EQ(WEXITSTATUS(status), kChildCode);
+}
+
+TEST(ExitPaths, AnExitWithThePixelWorkersWaitingEnds) {
+  ExpectTheChildEnds(kExitWithWorkers, "ExitPathsChild.ExitsWithTheWorkersWaiting");
+}
+
+// The child: the sound thread runs on the null device and waits between its
+// passes; exit() then runs the static destructors while it does.
+TEST(ExitPathsChild, ExitsWithTheSoundThreadWaiting) {
+  if (!RoleIs(kExitWithSound)) GTEST_SKIP() << "runs only as a child";
+  if (Snd_InitWith(PlatAudioBackend::Null) != 1 || Snd_Start() != 0) _exit(2);
+  Clock_SleepMs(100);  // a few passes: the thread is in its wait most of the time
+  if (g_SoundThreadState != kThreadRunning) _exit(3);
+  std::exit(kChildCode);
+}
+
+TEST(ExitPaths, AnExitWithTheSoundThreadWaitingEnds) {
+  ExpectTheChildEnds(kExitWithSound, "ExitPathsChild.ExitsWithTheSoundThreadWaiting");
 }
 
 // Once the engine's signals are in place, a write to a pipe without a reader
