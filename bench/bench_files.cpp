@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -105,12 +106,29 @@ void BM_BareLibdeflate(benchmark::State& state) {
 }
 BENCHMARK(BM_BareLibdeflate)->Unit(benchmark::kMicrosecond);
 
+// Best of `reps` runs of fn in this thread's CPU seconds: on a shared
+// machine a peer that loses the core mid-run is not charged for it.
+double CpuSecondsPer(int reps, auto&& fn) {
+  auto now = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+  };
+  double best = 1e9;
+  for (int i = 0; i < reps; ++i) {
+    double t0 = now();
+    fn();
+    best = std::min(best, now() - t0);
+  }
+  return best;
+}
+
 // Best times of the inflate peers, for the summary.
 double g_InflateZlib = 0, g_InflateEngine = 0;
 
 // The engine's inflate of a pack entry (File_InflateZlib) beside zlib's
-// uncompress of the same stream, alternating, best of each; both outputs
-// are checked against the source.
+// uncompress of the same stream, alternating, best of each in thread CPU
+// time; both outputs are checked against the source.
 void BM_InflatePeers(benchmark::State& state) {
   const std::string raw = ImageLike();
   const std::string z = Pack_Deflate(raw);
@@ -119,13 +137,13 @@ void BM_InflatePeers(benchmark::State& state) {
   const uint32_t n = uint32_t(raw.size()), stored = uint32_t(z.size());
   auto same = [&] { return std::memcmp(out.data(), raw.data(), raw.size()) == 0; };
   for (auto _ : state) {
-    double zl = SecondsPer(10, [&] {
+    double zl = CpuSecondsPer(10, [&] {
       uLongf len = n;
       benchmark::DoNotOptimize(uncompress(out.data(), &len, src, stored));
     });
     bool zlibSame = same();
     std::memset(out.data(), 0, out.size());
-    double en = SecondsPer(10, [&] { benchmark::DoNotOptimize(File_InflateZlib(out.data(), n, src, stored)); });
+    double en = CpuSecondsPer(10, [&] { benchmark::DoNotOptimize(File_InflateZlib(out.data(), n, src, stored)); });
     if (!zlibSame || !same()) {
       state.SkipWithError("an inflate gave other bytes");
       return;
