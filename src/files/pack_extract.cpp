@@ -108,8 +108,12 @@ int ZlibUncompress(uint8_t* out, uint32_t unpacked, const uint8_t* src, uint32_t
 // the same bytes, so it answers whenever the stream is whole and gives
 // exactly `unpacked` bytes. Any other answer goes to zlib, whose status
 // decides the error: the two see some faults in another order (a stream
-// cut after its last byte of output is a full buffer to zlib, bad data to
-// libdeflate) and zlib reads a one-byte stream into an empty entry as done.
+// cut after its last byte of output can be a full buffer to zlib and bad
+// data to libdeflate) and zlib reads a one-byte stream into an empty entry
+// as done. libdeflate also takes a few codes zlib refuses (distance codes
+// 30 and 31, length codes 286 and 287, a lone one-bit code, an empty
+// distance code); damage that lands on them all but surely fails the
+// Adler-32 check and so goes to zlib as well.
 int File_InflateZlib(uint8_t* out, uint32_t unpacked, const uint8_t* src, uint32_t stored) {
   if (libdeflate_decompressor* d = ThreadDecompressor()) {
     size_t got = 0;
