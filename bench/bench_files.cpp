@@ -1,17 +1,22 @@
 // Resource-file benchmarks: pack entry extraction against a bare zlib
-// uncompress of the same bytes, the pack index build over 99 packs holding
+// uncompress of the same bytes, the engine's inflate (libdeflate) against
+// zlib's on one stream (summary "inflate: libdeflate Nx zlib"), the pack
+// index build over 99 packs holding
 // 99,999 entries, and lookups of existing and missing names. PackSizes
 // builds indexes of 1k, 10k and 100k entries (99,999: the most a game may
 // hold) and times, best of several, the build per entry and the lookup of
 // a name that exists; the summary prints "lookup N ns" and "index build N
 // ns/entry" for each size (pin the program to one core: taskset -c N).
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -75,11 +80,7 @@ double SecondsPer(int reps, auto&& fn) {
 
 void BM_BareUncompress(benchmark::State& state) {
   std::string raw = ImageLike();
-  uLongf cap = compressBound(uLong(raw.size()));
-  std::string z(cap, '\0');
-  compress2(reinterpret_cast<Bytef*>(z.data()), &cap, reinterpret_cast<const Bytef*>(raw.data()),
-            uLong(raw.size()), 6);
-  z.resize(cap);
+  std::string z = Pack_Deflate(raw);
   std::vector<uint8_t> out(raw.size());
   for (auto _ : state) {
     uLongf n = uLongf(out.size());
@@ -90,6 +91,71 @@ void BM_BareUncompress(benchmark::State& state) {
   state.counters["packed_ratio"] = double(z.size()) / double(raw.size());
 }
 BENCHMARK(BM_BareUncompress)->Unit(benchmark::kMicrosecond);
+
+// The same stream through libdeflate alone, one decompressor for the run.
+void BM_BareLibdeflate(benchmark::State& state) {
+  std::string z = Pack_Deflate(ImageLike());
+  std::vector<uint8_t> out(512 * 512 * 4);
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  for (auto _ : state) {
+    size_t n = 0;
+    benchmark::DoNotOptimize(libdeflate_zlib_decompress(d, z.data(), z.size(), out.data(), out.size(), &n));
+  }
+  libdeflate_free_decompressor(d);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(out.size()));
+}
+BENCHMARK(BM_BareLibdeflate)->Unit(benchmark::kMicrosecond);
+
+// Best of `reps` runs of fn in this thread's CPU seconds: on a shared
+// machine a peer that loses the core mid-run is not charged for it.
+double CpuSecondsPer(int reps, auto&& fn) {
+  auto now = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+  };
+  double best = 1e9;
+  for (int i = 0; i < reps; ++i) {
+    double t0 = now();
+    fn();
+    best = std::min(best, now() - t0);
+  }
+  return best;
+}
+
+// Best times of the inflate peers, for the summary.
+double g_InflateZlib = 0, g_InflateEngine = 0;
+
+// The engine's inflate of a pack entry (File_InflateZlib) beside zlib's
+// uncompress of the same stream, alternating, best of each in thread CPU
+// time; both outputs are checked against the source.
+void BM_InflatePeers(benchmark::State& state) {
+  const std::string raw = ImageLike();
+  const std::string z = Pack_Deflate(raw);
+  const auto* src = reinterpret_cast<const uint8_t*>(z.data());
+  std::vector<uint8_t> out(raw.size());
+  const uint32_t n = uint32_t(raw.size()), stored = uint32_t(z.size());
+  auto same = [&] { return std::memcmp(out.data(), raw.data(), raw.size()) == 0; };
+  for (auto _ : state) {
+    double zl = CpuSecondsPer(10, [&] {
+      uLongf len = n;
+      benchmark::DoNotOptimize(uncompress(out.data(), &len, src, stored));
+    });
+    bool zlibSame = same();
+    std::memset(out.data(), 0, out.size());
+    double en = CpuSecondsPer(10, [&] { benchmark::DoNotOptimize(File_InflateZlib(out.data(), n, src, stored)); });
+    if (!zlibSame || !same()) {
+      state.SkipWithError("an inflate gave other bytes");
+      return;
+    }
+    if (!g_InflateZlib || zl < g_InflateZlib) g_InflateZlib = zl;
+    if (!g_InflateEngine || en < g_InflateEngine) g_InflateEngine = en;
+  }
+  state.counters["zlib_us"] = g_InflateZlib * 1e6;
+  state.counters["engine_us"] = g_InflateEngine * 1e6;
+  state.counters["x_zlib"] = g_InflateZlib / g_InflateEngine;
+}
+BENCHMARK(BM_InflatePeers)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Lookup, read, inflate and free of one zlib pack entry; the counter
 // "vs_uncompress" is the bare uncompress time over this time, measured in
@@ -247,6 +313,10 @@ void BM_PackSizes(benchmark::State& state) {
 BENCHMARK(BM_PackSizes)->Arg(1000)->Arg(10000)->Arg(99999)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 void PrintSummary() {
+  if (g_InflateEngine > 0) {
+    std::printf("\ninflate: libdeflate %.2fx zlib (%.0f us against %.0f us, 1 MiB entry)\n",
+                g_InflateZlib / g_InflateEngine, g_InflateEngine * 1e6, g_InflateZlib * 1e6);
+  }
   if (g_Sizes.empty()) return;
   std::printf("\n");
   for (const auto& [n, f] : g_Sizes) {

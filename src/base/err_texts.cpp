@@ -20,8 +20,8 @@ struct BuiltIn {
 constexpr const char kLicenceText[] =
     "■ライセンスについて\n"
     "\n"
-    "TAVREN は次のライブラリを使用しています。各ライブラリの著作権は"
-    "それぞれの著作者に帰属し、各ライセンスの条件に従って配布されています。\n"
+    "TAVREN は次のライブラリを使用しています。著作権は各著作者に帰属し、"
+    "各ライセンスの条件に従って配布されています。\n"
     "\n"
     "・zlib (Jean-loup Gailly, Mark Adler) - zlib ライセンス\n"
     "・libpng (PNG Reference Library) - libpng ライセンス\n"
@@ -34,11 +34,12 @@ constexpr const char kLicenceText[] =
     "・FFmpeg: libavcodec, libavformat, libavutil, libswscale, libswresample"
     " - LGPL 2.1 以降\n"
     "・fontconfig (Keith Packard ほか), libepoxy (Intel Corporation ほか),"
-    " libX11, libXext (X.Org ほか) - MIT 形式のライセンス\n"
+    " libX11, libXext (X.Org ほか), libdeflate (Eric Biggers)"
+    " - MIT 形式のライセンス\n"
     "・libdbus-1 (Red Hat ほか) - AFL 2.1 または GPL 2 以降\n"
     "\n"
     "これらのライブラリは無保証で提供されています。"
-    "各ライセンスの全文はそれぞれの配布物に含まれています。";
+    "各ライセンスの全文は各配布物に含まれています。";
 
 constexpr BuiltIn kBuiltIns[kErrBuiltInCount] = {
     {100000, kLicenceText},

@@ -266,5 +266,12 @@ void Pack_Close(PackFile& pf);
 // 0 matched, 1 repaired, -1 no usable record or still damaged.
 int File_VerifyAndRepair(PackFile& pf, uint8_t* data, uint32_t len, uint32_t hash);
 
+// Inflates the zlib stream `src` of `stored` bytes into `out`, which holds
+// exactly `unpacked` bytes, and answers with zlib's status for the call:
+// Z_OK only when the stream gave exactly `unpacked` bytes (then in `out`),
+// Z_BUF_ERROR when it would give more, Z_DATA_ERROR when it is damaged or
+// gives fewer, another status (Z_MEM_ERROR) otherwise.
+int File_InflateZlib(uint8_t* out, uint32_t unpacked, const uint8_t* src, uint32_t stored);
+
 // Compiled script data files of qvbin.
 #include "files/script_data.h"

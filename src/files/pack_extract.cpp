@@ -1,6 +1,7 @@
 // Loader of pack entries: stored or zlib data brought into memory, checked
 // against the directory's hash and, when damaged, rebuilt from the entry's
 // repair record (one 1 KiB block per entry can be rebuilt).
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstdlib>
@@ -80,16 +81,56 @@ bool ReadFields(PackFile& pf, uint64_t pos, EntryFields* f) {
          File_ReadU64(pf, &f->offset) && Pack_ReadU32(pf, &f->hash);
 }
 
+// This thread's libdeflate decompressor (some 10 KiB of tables), made on
+// first use and kept for the thread's life; null while it cannot be made.
+libdeflate_decompressor* ThreadDecompressor() {
+  struct Holder {
+    libdeflate_decompressor* d = nullptr;
+    ~Holder() { libdeflate_free_decompressor(d); }
+  };
+  thread_local Holder h;
+  if (!h.d) h.d = libdeflate_alloc_decompressor();
+  return h.d;
+}
+
+// zlib's own reading of the stream, the one every outcome is defined by.
+int ZlibUncompress(uint8_t* out, uint32_t unpacked, const uint8_t* src, uint32_t stored) {
+  uLongf destLen = unpacked;
+  int z = uncompress(out, &destLen, src, stored);
+  // A stream that ends early would leave bytes unwritten: as bad as
+  // damaged data.
+  if (z == Z_OK && destLen != unpacked) z = Z_DATA_ERROR;
+  return z;
+}
+}  // namespace
+
+// libdeflate inflates a sound stream about twice as fast as zlib and gives
+// the same bytes, so it answers whenever the stream is whole and gives
+// exactly `unpacked` bytes. Any other answer goes to zlib, whose status
+// decides the error: the two see some faults in another order (a stream
+// cut after its last byte of output can be a full buffer to zlib and bad
+// data to libdeflate) and zlib reads a one-byte stream into an empty entry
+// as done. libdeflate also takes a few codes zlib refuses (distance codes
+// 30 and 31, length codes 286 and 287, a lone one-bit code, an empty
+// distance code); damage that lands on them all but surely fails the
+// Adler-32 check and so goes to zlib as well.
+int File_InflateZlib(uint8_t* out, uint32_t unpacked, const uint8_t* src, uint32_t stored) {
+  if (libdeflate_decompressor* d = ThreadDecompressor()) {
+    size_t got = 0;
+    if (libdeflate_zlib_decompress(d, src, stored, out, unpacked, &got) == LIBDEFLATE_SUCCESS &&
+        got == unpacked)
+      return Z_OK;
+  }
+  return ZlibUncompress(out, unpacked, src, stored);
+}
+
+namespace {
 // Inflates `src` into exactly `out.size` bytes, repairing the source once on
 // a data error. 0, or -2 after the report.
 int Inflate(PackFile& pf, uint8_t* src, const EntryFields& f, uint8_t* out, const char* pack,
             const char* name) {
   for (int attempt = 0;; ++attempt) {
-    uLongf destLen = f.unpacked;
-    int z = uncompress(out, &destLen, src, f.stored);
-    // A stream that ends early would leave bytes unwritten: as bad as
-    // damaged data.
-    if (z == Z_OK && destLen != f.unpacked) z = Z_DATA_ERROR;
+    int z = File_InflateZlib(out, f.unpacked, src, f.stored);
     if (z == Z_OK) return 0;
     if (z == Z_BUF_ERROR) {
       Err_ShowF(900040, 1, name);

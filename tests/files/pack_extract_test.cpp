@@ -1,4 +1,6 @@
 // Entry extraction, verification and repair.
+#include <zlib.h>
+
 #include <random>
 
 #include "files/formats.h"
@@ -39,6 +41,168 @@ TEST(PackExtract, StoredAndZlibRoundTripAtBlockEdges) {
   ErrCapture w;
   for (const auto& e : entries) EXPECT_EQ(LoadAll(e.name.c_str()), e.bytes) << e.name;
   EXPECT_TRUE(w.Numbers().empty());
+}
+
+// `raw` as one zlib stream of the given level and strategy.
+std::string DeflateWith(const std::string& raw, int level, int strategy) {
+  z_stream s{};
+  EXPECT_EQ(deflateInit2(&s, level, Z_DEFLATED, 15, 8, strategy), Z_OK);
+  std::string z(deflateBound(&s, uLong(raw.size())), '\0');
+  s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
+  s.avail_in = uInt(raw.size());
+  s.next_out = reinterpret_cast<Bytef*>(z.data());
+  s.avail_out = uInt(z.size());
+  EXPECT_EQ(deflate(&s, Z_FINISH), Z_STREAM_END);
+  z.resize(s.total_out);
+  deflateEnd(&s);
+  return z;
+}
+
+// zlib's uncompress of `z` into exactly `unpacked` bytes, a stream that
+// ends early counted as damaged: the status every inflate of a pack entry
+// must give, and the bytes into *out.
+int ZlibStatus(const std::string& z, uint32_t unpacked, std::string* out) {
+  out->assign(unpacked, '\0');
+  uLongf n = unpacked;
+  int r = uncompress(reinterpret_cast<Bytef*>(out->data()), &n,
+                     reinterpret_cast<const Bytef*>(z.data()), uLong(z.size()));
+  return r == Z_OK && n != unpacked ? Z_DATA_ERROR : r;
+}
+
+// The engine's inflate of `z` into `unpacked` bytes: its status, the bytes
+// into *out.
+int EngineStatus(const std::string& z, uint32_t unpacked, std::string* out) {
+  out->assign(unpacked, '\0');
+  return File_InflateZlib(reinterpret_cast<uint8_t*>(out->data()), unpacked,
+                          reinterpret_cast<const uint8_t*>(z.data()), uint32_t(z.size()));
+}
+
+std::string Random(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::string s(n, '\0');
+  for (char& c : s) c = char(rng());
+  return s;
+}
+
+// Sound streams of every shape inflate to their source, directly and as
+// pack entries, with no message.
+TEST(PackExtract, InflateGivesTheSourceBytesForEveryStreamShape) {
+  std::string large;  // runs, text and noise: a stream of many blocks
+  for (uint32_t i = 0; i < 64; ++i) large += std::string(3000, char('a' + i % 26)) + Noise(9000, i) + Random(500, i);
+  const struct {
+    const char* what;
+    std::string raw;
+    int level, strategy;
+  } cases[] = {
+      {"empty", "", 6, Z_DEFAULT_STRATEGY},
+      {"one byte", "x", 6, Z_DEFAULT_STRATEGY},
+      {"small text", Noise(700, 1), 6, Z_DEFAULT_STRATEGY},
+      {"large, many blocks", large, 6, Z_DEFAULT_STRATEGY},
+      {"large, fastest", large, 1, Z_DEFAULT_STRATEGY},
+      {"large, smallest", large, 9, Z_DEFAULT_STRATEGY},
+      {"incompressible", Random(300000, 2), 6, Z_DEFAULT_STRATEGY},
+      {"stored blocks", Noise(200000, 3), 0, Z_DEFAULT_STRATEGY},
+      {"fixed codes", Noise(100000, 4), 6, Z_FIXED},
+      {"runs only", std::string(500000, 'q'), 6, Z_RLE},
+      {"literals only", Noise(100000, 5), 6, Z_HUFFMAN_ONLY},
+  };
+  std::vector<PackEntryDesc> entries;
+  for (const auto& c : cases) {
+    const std::string z = DeflateWith(c.raw, c.level, c.strategy);
+    std::string viaZlib, viaEngine;
+    ASSERT_EQ(ZlibStatus(z, uint32_t(c.raw.size()), &viaZlib), Z_OK) << c.what;
+    EXPECT_EQ(EngineStatus(z, uint32_t(c.raw.size()), &viaEngine), Z_OK) << c.what;
+    EXPECT_TRUE(viaEngine == c.raw && viaZlib == c.raw) << c.what;
+    entries.push_back({"c" + std::to_string(entries.size()), c.raw, true});
+  }
+  OnePack p(entries);
+  p.Write();
+  ErrCapture w;
+  for (const auto& e : entries) EXPECT_TRUE(LoadAll(e.name.c_str()) == e.bytes) << e.name;
+  EXPECT_TRUE(w.Numbers().empty());
+}
+
+// Faulty streams get zlib's status (which picks the message: 900040 for a
+// full buffer, a repair and then 104100 for damage), and where zlib reads
+// them through anyway, zlib's bytes.
+TEST(PackExtract, InflateGivesZlibsStatusForFaultyStreams) {
+  const std::string raw = Noise(20000, 6);
+  const std::string z = Pack_Deflate(raw);
+  const uint32_t n = uint32_t(raw.size());
+  std::string dict = z;
+  dict[1] = char(0xBB);  // FDICT set, header check still a multiple of 31
+  ASSERT_EQ((uint8_t(dict[0]) * 256 + uint8_t(dict[1])) % 31, 0);
+  std::string badAdler = z;
+  badAdler.back() ^= 1;
+  const struct {
+    const char* what;
+    std::string stream;
+    uint32_t unpacked;
+    int status;
+  } cases[] = {
+      {"whole", z, n, Z_OK},
+      {"bytes after the stream", z + "trailing", n, Z_OK},
+      {"check value cut off", z.substr(0, z.size() - 4), n, Z_BUF_ERROR},
+      {"check value half there", z.substr(0, z.size() - 2), n, Z_BUF_ERROR},
+      {"cut in the middle", z.substr(0, z.size() / 2), n, Z_DATA_ERROR},
+      {"no bytes", "", n, Z_DATA_ERROR},
+      {"check value wrong", badAdler, n, Z_DATA_ERROR},
+      {"buffer one short", z, n - 1, Z_BUF_ERROR},
+      {"buffer one long", z, n + 1, Z_DATA_ERROR},
+      {"preset dictionary asked", dict, n, Z_DATA_ERROR},
+      {"header check wrong", std::string(1, char(z[0] ^ 0x10)) + z.substr(1), n, Z_DATA_ERROR},
+      {"empty entry, stream of one byte", Pack_Deflate("x"), 0, Z_OK},
+      {"empty entry, stream of two bytes", Pack_Deflate("xy"), 0, Z_DATA_ERROR},
+      {"empty entry, empty stream", Pack_Deflate(""), 0, Z_OK},
+      {"one-byte entry, empty stream", Pack_Deflate(""), 1, Z_DATA_ERROR},
+  };
+  for (const auto& c : cases) {
+    std::string viaZlib, viaEngine;
+    ASSERT_EQ(ZlibStatus(c.stream, c.unpacked, &viaZlib), c.status) << c.what;
+    EXPECT_EQ(EngineStatus(c.stream, c.unpacked, &viaEngine), c.status) << c.what;
+    if (c.status == Z_OK) EXPECT_TRUE(viaEngine == viaZlib) << c.what;
+  }
+  // Every flipped bit of a short stream's head and tail, every cut.
+  const std::string shortRaw = Noise(3000, 8), shortZ = Pack_Deflate(shortRaw);
+  int agreed = 0, tried = 0;
+  auto same = [&](const std::string& s) {
+    std::string a, b;
+    int zs = ZlibStatus(s, uint32_t(shortRaw.size()), &a);
+    int es = EngineStatus(s, uint32_t(shortRaw.size()), &b);
+    agreed += zs == es && (zs != Z_OK || a == b);
+    tried++;
+  };
+  for (size_t at = 0; at < shortZ.size(); at += at < 96 || at + 32 >= shortZ.size() ? 1 : 29) {
+    for (int bit = 0; bit < 8; ++bit) {
+      std::string s = shortZ;
+      s[at] = char(s[at] ^ (1 << bit));
+      same(s);
+    }
+  }
+  for (size_t len = 0; len < shortZ.size(); ++len) same(shortZ.substr(0, len));
+  EXPECT_EQ(agreed, tried);
+}
+
+// The same outcomes through a pack: a stream whose check value the stored
+// size cuts off is a full buffer (900040, no repair); an empty entry whose
+// stream gives one byte loads as empty.
+TEST(PackExtract, ZlibEdgeStreamsKeepTheirOutcomeInAPack) {
+  {
+    OnePack p({{"e.bin", Noise(5000, 9), true}});
+    Pack_PatchU32(p.pack, p.lay.entries[0].StoredAt(), p.lay.entries[0].stored - 4);
+    p.Write();
+    ErrCapture w;
+    EXPECT_EQ(LoadAll("e.bin"), "<load -2>");
+    EXPECT_EQ(w.Numbers(), std::vector<int32_t>{900040});
+  }
+  {
+    OnePack p({{"e.bin", "x", true}});
+    Pack_PatchU32(p.pack, p.lay.entries[0].UnpackedAt(), 0);
+    p.Write();
+    ErrCapture w;
+    EXPECT_EQ(LoadAll("e.bin"), "");
+    EXPECT_TRUE(w.Numbers().empty());
+  }
 }
 
 struct RepairCase {

@@ -87,7 +87,7 @@ TEST(ErrLicence, NamesEveryCreditedLibrary) {
   for (const char* lib : {"zlib", "libpng", "libjpeg", "Independent JPEG Group", "FreeType",
                           "fontconfig", "SDL2", "libogg", "libvorbis", "FFmpeg", "libavcodec",
                           "libavformat", "libavutil", "libswscale", "libswresample", "LGPL",
-                          "libepoxy"})
+                          "libepoxy", "libdeflate"})
     EXPECT_NE(text.find(lib), std::string::npos) << lib;
   EXPECT_EQ(text.rfind("■ライセンスについて", 0), 0u);
 }
@@ -99,6 +99,7 @@ TEST(ErrLicence, CreditsEveryLibraryTheBuildLinks) {
   struct Credit { const char* library; std::vector<const char*> names; };
   const Credit credits[] = {
       {"z", {"zlib"}},
+      {"deflate", {"libdeflate", "Eric Biggers", "MIT"}},
       {"png", {"libpng"}},
       {"jpeg", {"libjpeg", "Independent JPEG Group"}},
       {"SDL2", {"SDL2"}},
@@ -135,7 +136,7 @@ TEST(ErrLicence, CreditsEveryLibraryTheBuildLinks) {
     for (const char* name : c->names) EXPECT_NE(text.find(name), std::string::npos) << lib << ": " << name;
     checked++;
   }
-  EXPECT_GE(checked, 15u);  // the libraries of the build as it stands
+  EXPECT_GE(checked, 16u);  // the libraries of the build as it stands
 }
 
 // "/info" shows the notice through the error formatter: all of it fits the

@@ -29,7 +29,9 @@ std::string Lower(std::string s) {
   return s;
 }
 
-std::string Deflate(const std::string& in, int level) {
+}  // namespace
+
+std::string Pack_Deflate(const std::string& in, int level) {
   uLongf cap = compressBound(uLong(in.size()));
   std::string out(cap, '\0');
   if (compress2(reinterpret_cast<Bytef*>(out.data()), &cap,
@@ -39,6 +41,8 @@ std::string Deflate(const std::string& in, int level) {
   out.resize(cap);
   return out;
 }
+
+namespace {
 
 // The record that lets the engine rebuild one damaged block of `data`.
 std::string RepairRecord(const std::string& data, bool withRecord) {
@@ -84,7 +88,7 @@ std::string Pack_Build(const std::vector<PackEntryDesc>& entries, const PackOpti
     p.name = WindowsName(e.name);
     p.type = uint8_t(e.type >= 0 ? e.type : File_TypeFromExt(p.name.c_str()));
     p.compression = e.compress ? kPackZlib : kPackStored;
-    p.stored = e.compress ? Deflate(e.bytes, opts.zlibLevel) : e.bytes;
+    p.stored = e.compress ? Pack_Deflate(e.bytes, opts.zlibLevel) : e.bytes;
     p.unpacked = uint32_t(e.bytes.size());
     dirSize += kPackDirEntryFixed + p.name.size();
     prep.push_back(std::move(p));

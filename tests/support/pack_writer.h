@@ -59,6 +59,10 @@ std::string Pack_Build(const std::vector<PackEntryDesc>& entries, const PackOpti
 std::vector<PackEntryDesc> Pack_Descs(const std::map<std::string, std::string>& files,
                                       bool compress = false);
 
+// `in` as one zlib stream (compress2 at `level`), as a compressed entry
+// stores it.
+std::string Pack_Deflate(const std::string& in, int level = 6);
+
 // Damage knobs: flips `count` bytes (XOR 0xA5) of stored block `block` of an
 // entry, starting at `at` within the block.
 void Pack_DamageBlock(std::string& pack, const PackEntryLayout& e, uint32_t block,
