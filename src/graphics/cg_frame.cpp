@@ -214,7 +214,6 @@ int Cg_ShowFrame(ObjNode* node, int64_t index) {
   const FrameSet* fs = Cg_GetFrameSet(rec);
   if (!fs || fs->count == 0) return 0;
   uint32_t i = uint32_t(index < 0 ? 0 : index >= fs->count ? fs->count - 1 : index);
-  rec->alphaMode = fs->alpha ? 1 : 0;
   const uint8_t* stream = fs->Data() + fs->Offset(i);
   const char* name = node->name ? node->name : "";
   size_t colour = fs->ColourSize(i), alpha = fs->alpha ? fs->AlphaSize(i) : 0;
@@ -225,6 +224,9 @@ int Cg_ShowFrame(ObjNode* node, int64_t index) {
     Err_ShowF(104030, 1, name);
     return -1;
   }
+  // Set only once the frame will be shown: a failed one leaves the layer
+  // as it was.
+  rec->alphaMode = fs->alpha ? 1 : 0;
   std::memcpy(plain, stream, colour);
   Cg_ScrambleStream(plain, colour);
   int r = DecodeStream(rec, plain, colour, false, name);

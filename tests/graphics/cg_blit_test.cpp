@@ -286,6 +286,29 @@ const SelfCase kSelfCases[] = {
      [](ObjNode* const* l, int32_t dx, int32_t dy) { return Cg_KeepDifferent(l[0], l[1], dx, dy, 0); }},
     {"keep equal, rows repeated", {3, 3}, 2, 1, 256,
      [](ObjNode* const* l, int32_t dx, int32_t dy) { return Cg_KeepEqual(l[0], l[1], dx, dy, 0); }},
+    {"cross-fade into the second", {0, 1, 2, 1}, 4, 3, 256,
+     [](ObjNode* const* l, int32_t dx, int32_t dy) { return Cg_BlitCrossFade(l[0], l[1], l[2], l[3], dx, dy, 100, 64); }},
+    // The operations without an offset take the offset as a rectangle's
+    // corner or a canvas margin; the second layer receives the result.
+    {"mirror effect into the second", {0, 0}, 2, 1, 256,
+     [](ObjNode* const* l, int32_t dx, int32_t dy) { return Cg_ApplyEffect(11, l[0], l[1], dx & 3, dy & 3, 5, 4, 0, 0, 1, 0); }},
+    {"mosaic effect into the second", {0, 0}, 2, 1, 256,
+     [](ObjNode* const* l, int32_t dx, int32_t dy) { return Cg_ApplyEffect(20, l[0], l[1], 0, dy & 3, 5 - (dx & 3), 4, 2, 0, 1, 0); }},
+    {"threshold effect into the second", {0, 0}, 2, 1, 256,
+     [](ObjNode* const* l, int32_t dx, int32_t dy) { return Cg_ApplyEffect(19, l[0], l[1], dx & 3, dy & 3, 5, 4, 128, 0, 1, 0); }},
+    {"extend into the second", {0, 0}, 2, 1, 256,
+     [](ObjNode* const* l, int32_t dx, int32_t dy) { return Cg_ExtendCanvas(l[0], l[1], 1, dx, 1, dy, 2); }},
+    {"crop into the second", {0, 0}, 2, 1, 256,
+     [](ObjNode* const* l, int32_t dx, int32_t dy) {
+       // A transparent frame of the offset's width around the first image
+       // gives the crop something to trim.
+       LayerImage* r = Layer_Record(l[0]);
+       int w = int(r->width), h = int(r->height), m = (dx & 1) + (dy & 1);
+       for (int y = 0; y < h; y++)
+         for (int x = 0; x < w; x++)
+           if (x < m || y < m || x >= w - m || y >= h - m) SetPx(r, x, y, GetPx(r, x, y) & 0xFFFFFFu);
+       return Cg_CropCanvas(l[0], l[1], 1, 15);
+     }},
 };
 
 std::vector<uint32_t> Words(const LayerImage* r) {

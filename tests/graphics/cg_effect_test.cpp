@@ -408,8 +408,6 @@ TEST_F(Effects, MoveCarriesAnEmotePlayerAndNotifiesTheHost) {
 
 namespace {
 
-// Reached directly (command 2 refuses a rectangle for the mosaic): the grid
-// passes through the middle of the rectangle itself, not of (0, 0)-(r, b).
 // The swirl keeps its distances between calls: a run of swirls whose
 // rectangle changes shape (the same pixel count turned on its side, a
 // return to an earlier size, a larger one) draws each as if it were the
@@ -436,6 +434,8 @@ TEST(CgSwirl, DistancesFollowTheRectanglesSize) {
   Obj_DeleteTree(o);
 }
 
+// Reached directly (command 2 refuses a rectangle for the mosaic): the grid
+// passes through the middle of the rectangle itself, not of (0, 0)-(r, b).
 TEST(CgMosaic, GridThroughTheRectanglesMiddle) {
   gfxtest::InitGraphics();
   ObjNode* saved = g_TreeRoots[kTreeLayer].root;

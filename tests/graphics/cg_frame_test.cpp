@@ -215,22 +215,32 @@ TEST_F(CgFrame, StringTargetIsRefused) {
   EXPECT_EQ(101140, errs->First());
 }
 
+// A frame that cannot be shown leaves the layer as it was: its pixels and
+// its alpha mode, which the layer may have been given since the last frame
+// (a fill can make it opaque, for one).
 TEST(CgFrameFile, WithoutScratchForTheStreamTheLayerStays) {
   gfxtest::InitGraphics();
-  FrameLayer f(framefix::WriteFrameFile(Frames3()));
-  ASSERT_EQ(0, f.attached);
-  ASSERT_EQ(0, Cg_ShowFrame(f.node, 1));
-  std::vector<uint8_t> before(f.rec.pixels, f.rec.pixels + f.rec.width * f.rec.height * 4);
-  ErrCapture errs;
-  void* (*saved)(size_t) = g_CgScratchAlloc;
-  g_CgScratchAlloc = [](size_t) -> void* { return nullptr; };
-  int r = Cg_ShowFrame(f.node, 0);
-  g_CgScratchAlloc = saved;
-  EXPECT_EQ(-1, r);
-  EXPECT_TRUE(errs.Has(104030));
-  ASSERT_EQ(24u, f.rec.width);
-  EXPECT_EQ(before, std::vector<uint8_t>(f.rec.pixels, f.rec.pixels + before.size()));
-  g_QuitRequested = 0;
+  for (bool withAlpha : {false, true}) {
+    framefix::FrameFileOptions o;
+    o.withAlpha = withAlpha;
+    FrameLayer f(framefix::WriteFrameFile(Frames3(), o));
+    ASSERT_EQ(0, f.attached);
+    ASSERT_EQ(0, Cg_ShowFrame(f.node, 1));
+    ASSERT_EQ(withAlpha ? 1 : 0, f.rec.alphaMode);
+    f.rec.alphaMode = withAlpha ? 0 : 1;
+    std::vector<uint8_t> before(f.rec.pixels, f.rec.pixels + f.rec.width * f.rec.height * 4);
+    ErrCapture errs;
+    void* (*saved)(size_t) = g_CgScratchAlloc;
+    g_CgScratchAlloc = [](size_t) -> void* { return nullptr; };
+    int r = Cg_ShowFrame(f.node, 0);
+    g_CgScratchAlloc = saved;
+    EXPECT_EQ(-1, r);
+    EXPECT_TRUE(errs.Has(104030));
+    ASSERT_EQ(24u, f.rec.width);
+    EXPECT_EQ(before, std::vector<uint8_t>(f.rec.pixels, f.rec.pixels + before.size()));
+    EXPECT_EQ(withAlpha ? 0 : 1, f.rec.alphaMode) << "alpha file " << withAlpha;
+    g_QuitRequested = 0;
+  }
 }
 
 // Damaged headers are refused before any stream is touched.

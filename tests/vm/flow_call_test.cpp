@@ -221,7 +221,7 @@ TEST_P(FlowPcCheck, ALabelOutsideItsSceneIsRefused) {
   ASSERT_TRUE(Load());
   ErrCapture err;
   Frames(2);
-  EXPECT_TRUE(err.Has(kErrPcOutOfScene)) << err.Text();
+  EXPECT_TRUE(err.Has(900060)) << err.Text();
   EXPECT_EQ(g_QuitRequested.load(), 1);
   EXPECT_EQ(I(1000), 0);
 }

@@ -220,7 +220,7 @@ TEST_F(TaskRunner, SystemTaskRunningPastItsEndStaysWithoutScene) {
   Rec(sys)->hasScene = 1;
   ErrCapture err;
   Pass();
-  EXPECT_TRUE(err.Has(kErrPcOutOfScene));
+  EXPECT_TRUE(err.Has(900060));
   ASSERT_EQ(Task_SystemNode(), sys);
   EXPECT_EQ(Rec(sys)->hasScene, 0);
   EXPECT_NE(sys->parent, nullptr);
@@ -235,7 +235,7 @@ TEST_F(TaskRunner, RunningPastTheLastInstructionEndsTheTask) {
   uint32_t before = root->childCount;
   ErrCapture err;
   Pass();
-  EXPECT_TRUE(err.Has(kErrPcOutOfScene));
+  EXPECT_TRUE(err.Has(900060));
   EXPECT_EQ(g_QuitRequested.load(), 1);
   EXPECT_EQ(root->childCount, before - 1);
   (void)n;  // freed after the pass
