@@ -4,11 +4,21 @@
 //
 // Bytes moved per layer and pixel: 12 (source read, destination read and
 // write). The "moved/copy" counter is that rate over the copy rate.
+//
+// SmallLayers: 1000 layers of 64x64 with source alpha over a 640x480 root,
+// full redraw, with 1, 2 and 4 workers beside the same frame with no pool
+// (every row on the frame thread: the inline floor). After the run one
+// summary line per worker count: "small layers 1000: N ms (inline floor M ms)",
+// each the best frame of its run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -97,4 +107,89 @@ void ComposeFrame(benchmark::State& st) {
 }
 BENCHMARK(ComposeFrame)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+constexpr uint32_t kSmallRootW = 640, kSmallRootH = 480, kSmallSide = 64;
+constexpr int kSmallLayers = 1000;
+
+// 1000 small alpha layers scattered over the root, each inside it.
+struct SmallScene {
+  ObjNode* root;
+  SmallScene() {
+    Pix_InitOps(1, 1);
+    Blend_InitTables();
+    std::mt19937 rng(5);
+    root = Obj_NewNode("", 0, kObjKindGroup, nullptr);
+    Img_SetSize(Obj_GetImageRecord(root), kSmallRootW, kSmallRootH, nullptr);
+    for (int i = 1; i <= kSmallLayers; i++) {
+      std::string name = "s" + std::to_string(i);
+      ObjNode* n = Obj_NewNode(name.c_str(), name.size(), kObjKindLeaf, nullptr);
+      LayerImage* r = Obj_GetImageRecord(n);
+      Img_SetSize(r, kSmallSide, kSmallSide, nullptr);
+      uint32_t* p = reinterpret_cast<uint32_t*>(r->pixels);
+      for (size_t k = 0; k < size_t(kSmallSide) * kSmallSide; k++)
+        p[k] = (rng() & 0x00FFFFFFu) | uint32_t(1 + (k + i * 31) % 254) << 24;
+      r->alphaMode = 1;
+      r->x = int32_t(rng() % (kSmallRootW - kSmallSide + 1));
+      r->y = int32_t(rng() % (kSmallRootH - kSmallSide + 1));
+      Obj_LinkChild(root, n, i);
+    }
+    g_TreeRoots[kTreeLayer].root = root;
+  }
+  ~SmallScene() {
+    Obj_DeleteTree(root);
+    g_TreeRoots[kTreeLayer].root = nullptr;
+  }
+  void MarkAll() {
+    LayerImage* r = Layer_Record(root);
+    r->dirty = r->subtreeDirty = 1;
+    r->markCount = 1;
+    r->dirtyBox[0] = r->dirtyBox[1] = 0;
+    r->dirtyBox[2] = kSmallRootW - 1, r->dirtyBox[3] = kSmallRootH - 1;
+  }
+};
+
+// Best frame in ms by worker count; 0 stands for no pool.
+std::map<int, double> g_SmallBest;
+
+void SmallLayers(benchmark::State& st) {
+  int workers = int(st.range(0));
+  SmallScene scene;
+  if (workers > 0) Gfx_StartWorkers(workers);
+  CompWindow w;
+  uint8_t presented = 0;
+  w.index = 1, w.root = scene.root, w.showAtFirstFrame = 1, w.presented = &presented;
+  double best = 1e30;
+  for (auto _ : st) {
+    auto t0 = std::chrono::steady_clock::now();
+    scene.MarkAll();
+    Comp_DrawWindow(w);
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  if (workers > 0) Gfx_StopWorkers();
+  st.counters["best_ms"] = best * 1000.0;
+  double& kept = g_SmallBest[workers];
+  if (kept == 0 || best * 1000.0 < kept) kept = best * 1000.0;
+}
+BENCHMARK(SmallLayers)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void PrintSummary() {
+  auto floor = g_SmallBest.find(0);
+  if (floor == g_SmallBest.end()) return;
+  std::printf("\n");
+  for (const auto& [workers, ms] : g_SmallBest) {
+    if (workers == 0) continue;
+    std::printf("small layers %d: %.2f ms (inline floor %.2f ms), %d worker%s\n", kSmallLayers, ms, floor->second,
+                workers, workers == 1 ? "" : "s");
+  }
+}
+
 }  // namespace
+
+// Own entry point: the summary lines follow the benchmarks.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  PrintSummary();
+  return 0;
+}
