@@ -171,6 +171,44 @@ void SmallLayers(benchmark::State& st) {
 }
 BENCHMARK(SmallLayers)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One alpha layer of side x side over a root of the same size: where
+// splitting its rows across the workers starts to pay for the hand-off.
+void OneLayer(benchmark::State& st) {
+  uint32_t side = uint32_t(st.range(0));
+  int workers = int(st.range(1));
+  Pix_InitOps(1, 1);
+  Blend_InitTables();
+  std::mt19937 rng(9);
+  ObjNode* root = Obj_NewNode("", 0, kObjKindGroup, nullptr);
+  LayerImage* rr = Obj_GetImageRecord(root);
+  Img_SetSize(rr, side, side, nullptr);
+  ObjNode* n = Obj_NewNode("a", 1, kObjKindLeaf, nullptr);
+  LayerImage* r = Obj_GetImageRecord(n);
+  Img_SetSize(r, side, side, nullptr);
+  for (size_t k = 0; k < size_t(side) * side * 4; k++) r->pixels[k] = uint8_t(rng());
+  r->alphaMode = 1;
+  Obj_LinkChild(root, n, 1);
+  g_TreeRoots[kTreeLayer].root = root;
+  if (workers > 0) Gfx_StartWorkers(workers);
+  CompWindow w;
+  uint8_t presented = 0;
+  w.index = 1, w.root = root, w.showAtFirstFrame = 1, w.presented = &presented;
+  double best = 1e30;
+  for (auto _ : st) {
+    auto t0 = std::chrono::steady_clock::now();
+    rr->dirty = rr->subtreeDirty = 1;
+    rr->dirtyBox[0] = rr->dirtyBox[1] = 0;
+    rr->dirtyBox[2] = rr->dirtyBox[3] = side - 1;
+    Comp_DrawWindow(w);
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  if (workers > 0) Gfx_StopWorkers();
+  Obj_DeleteTree(root);
+  g_TreeRoots[kTreeLayer].root = nullptr;
+  st.counters["best_us"] = best * 1e6;
+}
+BENCHMARK(OneLayer)->ArgsProduct({{64, 128, 192, 256, 384, 512, 1024}, {0, 4}})->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 void PrintSummary() {
   auto floor = g_SmallBest.find(0);
   if (floor == g_SmallBest.end()) return;
