@@ -10,6 +10,10 @@
 // (every row on the frame thread: the inline floor). After the run one
 // summary line per worker count: "small layers 1000: N ms (inline floor M ms)",
 // each the best frame of its run.
+//
+// OneLayer: one alpha layer of 64..1024 pixels a side over a root of its
+// size, with no pool and with four workers: where splitting a blit across
+// the workers starts to pay for their wake and wait.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -55,14 +59,37 @@ struct Scene {
     Obj_DeleteTree(root);
     g_TreeRoots[kTreeLayer].root = nullptr;
   }
-  void MarkAll() {
-    LayerImage* r = Layer_Record(root);
-    r->dirty = r->subtreeDirty = 1;
-    r->markCount = 1;
-    r->dirtyBox[0] = r->dirtyBox[1] = 0;
-    r->dirtyBox[2] = kW - 1, r->dirtyBox[3] = kH - 1;
-  }
 };
+
+// Marks all of the root for the next composition.
+void MarkWholeRoot(ObjNode* root) {
+  LayerImage* r = Layer_Record(root);
+  r->dirty = r->subtreeDirty = 1;
+  r->markCount = 1;
+  r->dirtyBox[0] = r->dirtyBox[1] = 0;
+  r->dirtyBox[2] = int64_t(r->width) - 1, r->dirtyBox[3] = int64_t(r->height) - 1;
+}
+
+// Composes `root` as window 1 once an iteration, all of it marked each time:
+// the seconds of every frame together and of the best one.
+struct FrameTimes {
+  double total = 0, best = 1e30;
+};
+FrameTimes ComposeFrames(benchmark::State& st, ObjNode* root) {
+  CompWindow w;
+  uint8_t presented = 0;
+  w.index = 1, w.root = root, w.showAtFirstFrame = 1, w.presented = &presented;
+  FrameTimes t;
+  for (auto _ : st) {
+    auto t0 = std::chrono::steady_clock::now();
+    MarkWholeRoot(root);
+    Comp_DrawWindow(w);
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    t.total += s;
+    t.best = std::min(t.best, s);
+  }
+  return t;
+}
 
 double CopyBandwidth(int threads) {
   static std::vector<uint8_t> a(size_t(kW) * kH * 4 * 2), b(a.size());
@@ -87,16 +114,7 @@ void ComposeFrame(benchmark::State& st) {
   int workers = int(st.range(0));
   Scene scene;
   Gfx_StartWorkers(workers);
-  CompWindow w;
-  uint8_t presented = 0;
-  w.index = 1, w.root = scene.root, w.showAtFirstFrame = 1, w.presented = &presented;
-  double seconds = 0;
-  for (auto _ : st) {
-    auto t0 = std::chrono::steady_clock::now();
-    scene.MarkAll();
-    Comp_DrawWindow(w);
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  }
+  double seconds = ComposeFrames(st, scene.root).total;
   Gfx_StopWorkers();
   double moved = 12.0 * kW * kH * kLayers * double(st.iterations()) / seconds;
   double copy = CopyBandwidth(workers);
@@ -138,13 +156,6 @@ struct SmallScene {
     Obj_DeleteTree(root);
     g_TreeRoots[kTreeLayer].root = nullptr;
   }
-  void MarkAll() {
-    LayerImage* r = Layer_Record(root);
-    r->dirty = r->subtreeDirty = 1;
-    r->markCount = 1;
-    r->dirtyBox[0] = r->dirtyBox[1] = 0;
-    r->dirtyBox[2] = kSmallRootW - 1, r->dirtyBox[3] = kSmallRootH - 1;
-  }
 };
 
 // Best frame in ms by worker count; 0 stands for no pool.
@@ -154,16 +165,7 @@ void SmallLayers(benchmark::State& st) {
   int workers = int(st.range(0));
   SmallScene scene;
   if (workers > 0) Gfx_StartWorkers(workers);
-  CompWindow w;
-  uint8_t presented = 0;
-  w.index = 1, w.root = scene.root, w.showAtFirstFrame = 1, w.presented = &presented;
-  double best = 1e30;
-  for (auto _ : st) {
-    auto t0 = std::chrono::steady_clock::now();
-    scene.MarkAll();
-    Comp_DrawWindow(w);
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-  }
+  double best = ComposeFrames(st, scene.root).best;
   if (workers > 0) Gfx_StopWorkers();
   st.counters["best_ms"] = best * 1000.0;
   double& kept = g_SmallBest[workers];
@@ -171,8 +173,7 @@ void SmallLayers(benchmark::State& st) {
 }
 BENCHMARK(SmallLayers)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One alpha layer of side x side over a root of the same size: where
-// splitting its rows across the workers starts to pay for the hand-off.
+// One alpha layer of side x side over a root of the same size.
 void OneLayer(benchmark::State& st) {
   uint32_t side = uint32_t(st.range(0));
   int workers = int(st.range(1));
@@ -180,8 +181,7 @@ void OneLayer(benchmark::State& st) {
   Blend_InitTables();
   std::mt19937 rng(9);
   ObjNode* root = Obj_NewNode("", 0, kObjKindGroup, nullptr);
-  LayerImage* rr = Obj_GetImageRecord(root);
-  Img_SetSize(rr, side, side, nullptr);
+  Img_SetSize(Obj_GetImageRecord(root), side, side, nullptr);
   ObjNode* n = Obj_NewNode("a", 1, kObjKindLeaf, nullptr);
   LayerImage* r = Obj_GetImageRecord(n);
   Img_SetSize(r, side, side, nullptr);
@@ -190,18 +190,7 @@ void OneLayer(benchmark::State& st) {
   Obj_LinkChild(root, n, 1);
   g_TreeRoots[kTreeLayer].root = root;
   if (workers > 0) Gfx_StartWorkers(workers);
-  CompWindow w;
-  uint8_t presented = 0;
-  w.index = 1, w.root = root, w.showAtFirstFrame = 1, w.presented = &presented;
-  double best = 1e30;
-  for (auto _ : st) {
-    auto t0 = std::chrono::steady_clock::now();
-    rr->dirty = rr->subtreeDirty = 1;
-    rr->dirtyBox[0] = rr->dirtyBox[1] = 0;
-    rr->dirtyBox[2] = rr->dirtyBox[3] = side - 1;
-    Comp_DrawWindow(w);
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-  }
+  double best = ComposeFrames(st, root).best;
   if (workers > 0) Gfx_StopWorkers();
   Obj_DeleteTree(root);
   g_TreeRoots[kTreeLayer].root = nullptr;
