@@ -65,7 +65,6 @@ int PostBlend(ObjNode* child, LayerImage* r, LayerImage* k, LayerImage* m, const
     }
     Comp_BuildMaskWeights(k->maskLevel, k->maskGradient, k->opacity);
   }
-  int n = Gfx_WorkerCount();
   WorkerJob job;
   job.code = code;
   job.width = g_BlitRect[4];
@@ -73,6 +72,14 @@ int PostBlend(ObjNode* child, LayerImage* r, LayerImage* k, LayerImage* m, const
   job.dstX = g_BlitRect[2], job.dstY = g_BlitRect[3];
   job.target = r, job.source = k, job.mask = masked ? m : nullptr;
   job.maskPixels = masked ? m->pixels : nullptr;
+  // A small blit, or a pool of one, costs less on this thread than the wake
+  // and wait of a hand-off; the rows are the same either way.
+  int n = Gfx_WorkerCount();
+  if (n == 1 || int64_t(g_BlitRect[4]) * g_BlitRect[5] < kCompInlineBlendPixels) {
+    job.firstRow = 0, job.endRow = g_BlitRect[5];
+    Gfx_RunJob(job);
+    return 0;
+  }
   for (int i = 0; i < n; i++) {
     Gfx_Band(i, n, g_BlitRect[5], &job.firstRow, &job.endRow);
     Gfx_PostJob(i, job);

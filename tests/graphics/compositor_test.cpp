@@ -263,16 +263,29 @@ TEST_F(CompositorTest, IncrementalRedrawEqualsFullRecomposition) {
   }
 }
 
+// A root with a noisy source-alpha layer over all of it: a blit large enough
+// to go to the workers rather than stay on the frame thread.
+constexpr int kPoolRootW = 520, kPoolRootH = 260;
+static_assert(int64_t(kPoolRootW) * kPoolRootH >= kCompInlineBlendPixels);
+
+ObjNode* MakePoolSizedRoot(std::mt19937& rng) {
+  ObjNode* root = MakeRoot(kPoolRootW, kPoolRootH);
+  LayerImage* r = Layer_Record(MakeLayer(root, "backdrop", false, kPoolRootW, kPoolRootH, 0, -1));
+  for (size_t b = 0; b < size_t(kPoolRootW) * kPoolRootH * 4; b++) r->pixels[b] = uint8_t(rng());
+  r->alphaMode = 1;
+  return root;
+}
+
 TEST_F(CompositorTest, SameBytesForOneAndFourWorkers) {
   std::mt19937 rng(77);
-  ObjNode* root = MakeRoot(40, 30);
+  ObjNode* root = MakePoolSizedRoot(rng);
   BuildRandomTree(root, rng);
   MarkWholeTree(root);
   ASSERT_EQ(0, ComposeRoot(root));
   auto one = Pixels(Layer_Record(root));
   Gfx_StartWorkers(4);
   EXPECT_EQ(4, Gfx_WorkerCount());
-  std::fill(Layer_Record(root)->pixels, Layer_Record(root)->pixels + 40 * 30 * 4, uint8_t(0x33));
+  std::fill(Layer_Record(root)->pixels, Layer_Record(root)->pixels + kPoolRootW * kPoolRootH * 4, uint8_t(0x33));
   MarkWholeTree(root);
   ASSERT_EQ(0, ComposeRoot(root));
   EXPECT_EQ(one, Pixels(Layer_Record(root)));
@@ -291,7 +304,7 @@ TEST_F(CompositorTest, SameBytesForOneAndFourWorkers) {
 // the quit byte would leave this composition waiting for ever).
 TEST_F(CompositorTest, ComposingWhileQuitIsSetKeepsThePool) {
   std::mt19937 rng(78);
-  ObjNode* root = MakeRoot(40, 30);
+  ObjNode* root = MakePoolSizedRoot(rng);
   BuildRandomTree(root, rng);
   MarkWholeTree(root);
   ASSERT_EQ(0, ComposeRoot(root));
@@ -301,7 +314,7 @@ TEST_F(CompositorTest, ComposingWhileQuitIsSetKeepsThePool) {
   std::thread poster([root, done] {
     for (int quit : {1, 0}) {
       g_QuitRequested = uint8_t(quit);
-      std::fill(Layer_Record(root)->pixels, Layer_Record(root)->pixels + 40 * 30 * 4, uint8_t(0x33));
+      std::fill(Layer_Record(root)->pixels, Layer_Record(root)->pixels + kPoolRootW * kPoolRootH * 4, uint8_t(0x33));
       MarkWholeTree(root);
       ComposeRoot(root);
       done->fetch_add(1);
