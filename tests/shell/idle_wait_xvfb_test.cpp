@@ -7,6 +7,7 @@
 #include <string>
 
 #include "shell/engine_process.h"
+#include "support/image_writer.h"
 #include "support/x_keys.h"
 
 namespace {
@@ -17,7 +18,7 @@ constexpr int kShowBoundMs = 15000;
 // speed targets.
 constexpr int kBoundMs = 20000;
 constexpr int kKeyEnter = 13;
-constexpr uint16_t kVarKeys = 144;  // hold counter by key number
+constexpr uint16_t kVarKeys = 144;  // hold counter by key number (1 in the first frame down)
 
 // The position of `w` among the root's children, bottom first; -1 when it
 // is not one of them.
@@ -44,6 +45,11 @@ Window TopLevelNamed(Display* d, const std::string& title) {
     if (parent == root) return w;
     w = parent;
   }
+}
+
+bool Viewable(Display* d, Window w) {
+  XWindowAttributes a{};
+  return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
 }
 
 // Presses `keysym` on `w` and leaves it down, so that the frame after the
@@ -82,13 +88,16 @@ class IdleWaitXvfb : public fx::EngineProcessTest, public ::testing::WithParamIn
     game.Cfg().showFirstFrame = 1;
     game.Cfg().title = kTitle;
     game.Cfg().frameThread = frameThread;
+    game.IntVar(kVarKeys, {1024});
     fx::Scene& s = Main();
-    s.Cmd("cg", {{"path", fx::Text("bg")}, {"num", fx::Int(0)}, {"w", fx::Int(160)}, {"h", fx::Int(120)}});
+    s.Cmd("cg", {{"path", fx::Text("bg")}, {"num", fx::Int(0)}, {"file", fx::Text("cg\\bg.png")}});
     s.Label("idle");
     s.Cmd("wait", {{"frames", fx::Int(1)}});
     s.If(fx::Bin(fx::Elem(kVarKeys, {fx::Int(kKeyEnter)}), fx::Int(1), '=')).Cmd("end").EndIf();
     s.Jump("idle");
-    Install();
+    fx::Files files = game.Build();
+    files["cg\\bg.png"] = imgfix::WritePng(imgfix::Pattern(160, 120, false));
+    dir_.Write("data.qpf", fx::PackImage(files));
   }
 
   // A plain window over the whole screen, above everything there now.
@@ -128,6 +137,7 @@ TEST_P(IdleWaitXvfb, FrontRequestAndKeyReachTheIdleEngine) {
   ASSERT_TRUE(fx::WaitFor([] { return xsrv::WindowShown(kTitle); }, kShowBoundMs)) << "never shown";
   Window engine = TopLevelNamed(display_, kTitle);
   ASSERT_NE(engine, 0u);
+  ASSERT_TRUE(fx::WaitFor([&] { return Viewable(display_, engine); }, kShowBoundMs)) << "never mapped";
   Window cover = Cover();
   ASSERT_LT(StackPosition(display_, engine), StackPosition(display_, cover));
 
