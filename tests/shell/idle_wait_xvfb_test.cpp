@@ -56,15 +56,7 @@ bool Viewable(Display* d, Window w) {
 // press sees it held.
 void PressAndHold(Display* d, Window w, KeySym keysym) {
   XSetInputFocus(d, w, RevertToParent, CurrentTime);
-  XEvent e{};
-  e.xkey.type = KeyPress;
-  e.xkey.display = d;
-  e.xkey.window = w;
-  e.xkey.root = DefaultRootWindow(d);
-  e.xkey.time = CurrentTime;
-  e.xkey.same_screen = True;
-  e.xkey.keycode = XKeysymToKeycode(d, keysym);
-  XSendEvent(d, w, True, KeyPressMask, &e);
+  xsrv::SendKeyEvent(d, w, KeyPress, keysym);
   XSync(d, False);
 }
 
