@@ -210,7 +210,10 @@ bool Plat_PumpEvents() {
   return true;
 }
 
-void Plat_PostQuit() { g_QuitPosted = true; }
+void Plat_PostQuit() {
+  g_QuitPosted = true;
+  Plat_WakeMain();
+}
 
 void Plat_ResetQuit() {
   g_QuitPosted = false;
@@ -232,8 +235,11 @@ void Plat_ResetEvents() {
 }
 
 void Plat_PostEvent(const PlatEvent& ev) {
-  std::lock_guard<std::mutex> lock(g_QueueLock);
-  g_Posted.push_back(ev);
+  {
+    std::lock_guard<std::mutex> lock(g_QueueLock);
+    g_Posted.push_back(ev);
+  }
+  Plat_WakeMain();
 }
 
 void Plat_RunOnMain(std::function<void()> fn) {
@@ -241,8 +247,11 @@ void Plat_RunOnMain(std::function<void()> fn) {
     fn();
     return;
   }
-  std::lock_guard<std::mutex> lock(g_QueueLock);
-  g_MainCalls.push_back(std::move(fn));
+  {
+    std::lock_guard<std::mutex> lock(g_QueueLock);
+    g_MainCalls.push_back(std::move(fn));
+  }
+  Plat_WakeMain();
 }
 
 bool Plat_RunOnMainWait(std::function<void()> fn) {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,17 @@ void Plat_SetWndProc(PlatWndProc proc);
 // Plat_PostQuit has been taken (the message loop then ends).
 bool Plat_PumpEvents();
 void Plat_PostQuit();
-void Plat_ResetQuit();  // tests: start a fresh loop
+void Plat_ResetQuit();
+
+// Main thread, between turns of its loop: sleeps until something may wait
+// for Plat_PumpEvents (an X event, or a record, call, quit or finished frame
+// another thread handed over), one of `handles` (descriptors such as an
+// instance lock's) is readable, a quit signal arrived or `timeoutMs`
+// passed. Returns the readable handles, bit i for handles[i] (at most 6).
+uint32_t Plat_WaitEvents(uint32_t timeoutMs, std::span<const int> handles);
+// Any thread, and the quit signal's handler: ends the main thread's
+// Plat_WaitEvents now, or makes its next one return at once.
+void Plat_WakeMain();  // tests: start a fresh loop
 // Tests: the state of a new process, once the windows are gone: no quit,
 // no posted records or main-thread calls, no key or button down, no drop
 // being collected, no window procedure.

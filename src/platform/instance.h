@@ -23,6 +23,9 @@ class InstanceLock {
   bool PollFrontRequest();
   // Waits up to `timeoutMs` for a front request.
   bool WaitFrontRequest(int timeoutMs);
+  // The listening descriptor, readable while a request waits: for a wait
+  // on several sources at once (Plat_WaitEvents).
+  int Handle() const { return fd_; }
 
  private:
   explicit InstanceLock(int fd) : fd_(fd) {}

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/events.h"
 #include "platform/window_impl.h"
 
 namespace {
@@ -109,9 +110,15 @@ void PlatPresent_Blit(PlatWindow* w, const uint8_t* src, int32_t srcW, int32_t s
 
 void PlatPresent_Commit(PlatWindow* w) {
   if (!w) return;
-  std::lock_guard<std::mutex> lock(g_PlatPresentLock);
-  if (Plat_IsMainThread()) PlatPresent_CommitLocked(w);
-  else w->commitPending = true;
+  {
+    std::lock_guard<std::mutex> lock(g_PlatPresentLock);
+    if (Plat_IsMainThread()) {
+      PlatPresent_CommitLocked(w);
+      return;
+    }
+    w->commitPending = true;
+  }
+  Plat_WakeMain();  // the main thread shows it on its next turn
 }
 
 bool PlatPresent_ReadBack(PlatWindow* w, std::vector<uint32_t>* bgra, int32_t* width,

@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+#include "platform/events.h"
+
 namespace {
 
 std::atomic<int> g_Pending{0};
@@ -17,6 +19,7 @@ constexpr int kQuitSignals[] = {SIGTERM, SIGINT};
 void OnQuitSignal(int signo) {
   g_Pending.store(1);
   if (PlatSignalFn fn = g_Hook.load()) fn(signo);
+  Plat_WakeMain();  // the message loop may be asleep on another thread's behalf
 }
 
 }  // namespace

@@ -82,6 +82,13 @@ bool Boot_PollFrontRequest() {
   return front;
 }
 
+int Boot_FrontRequestHandles(int out[2]) {
+  int n = 0;
+  for (int i = 1; i < 3; ++i)
+    if (g_Locks[i]) out[n++] = g_Locks[i]->Handle();
+  return n;
+}
+
 void Boot_ReleaseMutex(int n) {
   if (n >= 0 && n < 3) g_Locks[n].reset();
 }

@@ -38,6 +38,9 @@ extern FramePacing g_Pacing;
 constexpr uint32_t kFrameCatchUpLimitMs = 250;
 
 int Frame_WaitNext();     // paces one frame; 1 = the next frame skips drawing
+// The pause of Frame_WaitNext (main_loop.cpp): on the main thread a wait on
+// the message loop's event sources, elsewhere a plain sleep.
+void Main_SleepInFrame(uint32_t ms);
 void Frame_CountTick();   // one more frame drawn in this second
 void Frame_ResetClock();  // clears the pacing counters (start-up)
 

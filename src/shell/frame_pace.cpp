@@ -34,7 +34,7 @@ int Frame_WaitNext() {
   int skip = 0;
   if (elapsed < frame) {
     p.sleeping = 1;
-    Clock_SleepMs(frame - elapsed);
+    Main_SleepInFrame(frame - elapsed);
     p.last += frame;
     p.frameTime = Clock_Ms32();
   } else {

@@ -1,5 +1,6 @@
 // The message loop, the frame thread and the orderly quit.
 #include <cstdio>
+#include <span>
 #include <thread>
 
 #include "platform/clock.h"
@@ -27,8 +28,34 @@ void SetFrameThreadState(uint8_t state) {
   g_FrameThreadState = state;
 }
 
+// Main thread: a lock's socket was readable at the last wait, or no wait
+// has looked yet. The drain asks the locks only then, not every turn.
+bool g_FrontWaiting = true;
+
+// Main thread: sleeps at most `ms` on every event source at once (the X
+// connection, the other threads' wake-ups, the locks' sockets).
+void WaitForSources(uint32_t ms) {
+  int handles[2];
+  int n = Boot_FrontRequestHandles(handles);
+  if (Plat_WaitEvents(ms, std::span<const int>(handles, size_t(n)))) g_FrontWaiting = true;
+}
+
+// Main thread, frames on the frame thread: whatever arrives ends the pause
+// between turns; without anything it lasts about a frame at the usual 60 a
+// second, so that the pointer position the frames read (sampled each turn,
+// with no event while the pointer is outside the window) stays that fresh.
+// The frame rate itself is the frame thread's.
+constexpr uint32_t kTurnWaitMs = 16;
+
+void WaitBetweenTurns() {
+  if (Clock_IsManual()) Clock_SleepMs(1);
+  else WaitForSources(kTurnWaitMs);
+}
+
 // A later copy of the program asked this one to come to the front.
 void ServeFrontRequest() {
+  if (!g_FrontWaiting) return;
+  g_FrontWaiting = false;
   if (!Boot_PollFrontRequest()) return;
   WindowRec* main = g_WindowRecs[0];
   if (!main || !main->handle) return;
@@ -53,7 +80,10 @@ void App_RequestQuit() {
   // the main window this moment; from the frame thread the flags are all it
   // takes: the message loop sees them on its next turn and closes the
   // window itself.
-  if (t_OnFrameThread) return;
+  if (t_OnFrameThread) {
+    Plat_WakeMain();
+    return;
+  }
   WindowRec* main = g_WindowRecs[0];
   if (!main || !main->handle) {
     // Without a main window there is nothing to close: end the loop directly.
@@ -67,8 +97,22 @@ void App_RequestQuit() {
   Plat_PostEvent(ev);
 }
 
+void Main_SleepInFrame(uint32_t ms) {
+  if (!Plat_IsMainThread() || Clock_IsManual()) {
+    Clock_SleepMs(ms);
+    return;
+  }
+  // What arrives meanwhile waits for the turn's drain (the frame is half
+  // done): an early end of the wait sleeps the rest of the pause.
+  uint64_t deadline = Clock_Ms64() + ms;
+  WaitForSources(ms);
+  uint64_t now = Clock_Ms64();
+  if (now < deadline) Clock_SleepMs(uint32_t(deadline - now));
+}
+
 void Main_MessageLoop() {
   g_AppRunning = 1;
+  g_FrontWaiting = true;
   if (!Drain()) return;
   bool quitPosted = false;
   while (g_AppRunning) {
@@ -81,7 +125,7 @@ void Main_MessageLoop() {
       Clock_SleepMs(1);
     } else {
       Main_PollInput();
-      if (g_FrameThreadMode) Clock_SleepMs(1);
+      if (g_FrameThreadMode) WaitBetweenTurns();
       else if (Main_RunFrame()) App_RequestQuit();
     }
     Drain();

@@ -74,6 +74,9 @@ bool Boot_TakeFolderLock();
 // True when a later copy asked this one to come to the front since the last
 // call. The window code polls it and raises the main window.
 bool Boot_PollFrontRequest();
+// The descriptors of the locks a front request arrives on (at most two),
+// readable while one waits: for the message loop's wait.
+int Boot_FrontRequestHandles(int out[2]);
 // Starts the executable again without arguments.
 void Boot_Restart(const std::string& hostPath);
 

@@ -26,6 +26,19 @@ inline Window FindWindowNamed(Display* d, Window w, const std::string& title) {
   return found;
 }
 
+// Sends one key event, `type` KeyPress or KeyRelease, of `keysym` to `w`.
+inline void SendKeyEvent(Display* d, Window w, int type, KeySym keysym) {
+  XEvent e{};
+  e.xkey.type = type;
+  e.xkey.display = d;
+  e.xkey.window = w;
+  e.xkey.root = DefaultRootWindow(d);
+  e.xkey.time = CurrentTime;
+  e.xkey.same_screen = True;
+  e.xkey.keycode = XKeysymToKeycode(d, keysym);
+  XSendEvent(d, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+}
+
 // Presses and releases `keysym` on the window named `title`; false when
 // there is no display or no such window.
 inline bool PressKeyOn(const std::string& title, KeySym keysym) {
@@ -34,17 +47,7 @@ inline bool PressKeyOn(const std::string& title, KeySym keysym) {
   Window w = FindWindowNamed(d, DefaultRootWindow(d), title);
   if (w) {
     XSetInputFocus(d, w, RevertToParent, CurrentTime);
-    for (int type : {KeyPress, KeyRelease}) {
-      XEvent e{};
-      e.xkey.type = type;
-      e.xkey.display = d;
-      e.xkey.window = w;
-      e.xkey.root = DefaultRootWindow(d);
-      e.xkey.time = CurrentTime;
-      e.xkey.same_screen = True;
-      e.xkey.keycode = XKeysymToKeycode(d, keysym);
-      XSendEvent(d, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
-    }
+    for (int type : {KeyPress, KeyRelease}) SendKeyEvent(d, w, type, keysym);
     XSync(d, False);
   }
   XCloseDisplay(d);
