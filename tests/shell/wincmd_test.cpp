@@ -162,6 +162,9 @@ TEST(WindowCmd, ShapeThatCannotBeMadeSkipsTheLaterArguments) {
     Window(s, {{"title", Text("after")}});
   }, {"mask"});
   ASSERT_TRUE(g.loaded);
+  // A case before this one in the same process may have left the video on
+  // the X server, where the shape is made.
+  if (std::string(Plat_VideoDriver()) == "x11") GTEST_SKIP() << "windows on the X server take shapes";
   const uint32_t style = g.rec->style;
   const std::string title = g.rec->title;
   g.Run(1);
