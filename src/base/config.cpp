@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/fs.h"
-#include "platform/text.h"
+#include "platform/os/fs.h"
+#include "platform/os/text.h"
 #include "base/base.h"
 
 int g_ProcessArgc = 0;

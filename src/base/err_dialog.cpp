@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/editor.h"
-#include "platform/fs.h"
-#include "platform/msgbox.h"
-#include "platform/process.h"
-#include "platform/text.h"
+#include "platform/os/editor.h"
+#include "platform/os/fs.h"
+#include "platform/ui/msgbox.h"
+#include "platform/os/process.h"
+#include "platform/os/text.h"
 #include "base/base.h"
 
 std::atomic<uint8_t> g_ErrDialogShown{0};

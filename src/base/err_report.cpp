@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/text.h"
+#include "platform/os/text.h"
 #include "base/err_texts.h"
 #include "base/base.h"
 

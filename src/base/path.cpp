@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "base/base.h"
-#include "platform/text.h"
+#include "platform/os/text.h"
 
 namespace {
 inline bool IsPathSpecial(unsigned char c) { return c == '.' || c == '/' || c == ':'; }

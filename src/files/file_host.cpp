@@ -7,8 +7,8 @@
 #include <system_error>
 
 #include "files/files.h"
-#include "platform/fs.h"
-#include "platform/text.h"
+#include "platform/os/fs.h"
+#include "platform/os/text.h"
 
 namespace stdfs = std::filesystem;
 

@@ -7,7 +7,7 @@
 
 #include "graphics/cg_op_internal.h"
 #include "base/base.h"
-#include "platform/text.h"
+#include "platform/os/text.h"
 
 CgOpHooks g_CgOpHooks;
 

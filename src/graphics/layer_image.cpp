@@ -6,8 +6,8 @@
 #include <string>
 
 #include "graphics/graphics.h"
-#include "platform/clock.h"
-#include "platform/text.h"
+#include "platform/os/clock.h"
+#include "platform/os/text.h"
 #include "base/base.h"
 
 LayerHooks g_LayerHooks;

@@ -5,8 +5,8 @@
 
 #include "base/base.h"
 #include "media/media.h"
-#include "platform/fs.h"
-#include "platform/text.h"
+#include "platform/os/fs.h"
+#include "platform/os/text.h"
 #include "vm/vm.h"
 
 MediaWindowFn g_MediaWindowHook = nullptr;

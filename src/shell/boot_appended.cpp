@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "files/files.h"
-#include "platform/exe_image.h"
-#include "platform/fs.h"
+#include "platform/os/exe_image.h"
+#include "platform/os/fs.h"
 #include "shell/shell.h"
 
 

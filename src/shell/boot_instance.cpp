@@ -2,9 +2,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/instance.h"
-#include "platform/process.h"
-#include "platform/text.h"
+#include "platform/os/instance.h"
+#include "platform/os/process.h"
+#include "platform/os/text.h"
 #include "shell/shell.h"
 
 namespace {

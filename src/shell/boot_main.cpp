@@ -2,9 +2,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/fs.h"
-#include "platform/msgbox.h"
-#include "platform/signals.h"
+#include "platform/os/fs.h"
+#include "platform/ui/msgbox.h"
+#include "platform/os/signals.h"
 #include "shell/shell.h"
 #include "shell/startup.h"
 

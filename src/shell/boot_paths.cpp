@@ -1,7 +1,7 @@
 // Paths of the executable and the instance name derived from them.
 #include "files/files.h"
-#include "platform/fs.h"
-#include "platform/text.h"
+#include "platform/os/fs.h"
+#include "platform/os/text.h"
 #include "shell/shell.h"
 
 

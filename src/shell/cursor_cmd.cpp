@@ -5,9 +5,9 @@
 
 #include "base/base.h"
 #include "graphics/graphics.h"
-#include "platform/cursor.h"
-#include "platform/text.h"
-#include "platform/window.h"
+#include "platform/display/cursor.h"
+#include "platform/os/text.h"
+#include "platform/display/window.h"
 #include "render/render.h"
 #include "shell/menu.h"
 #include "shell/shell.h"

@@ -1,8 +1,8 @@
 // Key counters: keyboard, mouse buttons as keys and the mouse position per
 // window. The main thread samples (Main_PollInput), the frame thread counts
 // (Input_UpdateFrame); the sample is handed over under one lock.
-#include "platform/events.h"
-#include "platform/window.h"
+#include "platform/display/events.h"
+#include "platform/display/window.h"
 #include "render/render.h"
 #include "shell/frame.h"
 #include "shell/shell.h"

@@ -8,10 +8,10 @@
 
 #include "base/base.h"
 #include "files/files.h"
-#include "platform/clock.h"
-#include "platform/fs.h"
-#include "platform/shm.h"
-#include "platform/text.h"
+#include "platform/os/clock.h"
+#include "platform/os/fs.h"
+#include "platform/os/shm.h"
+#include "platform/os/text.h"
 #include "shell/link.h"
 #include "shell/startup.h"
 

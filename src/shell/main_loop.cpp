@@ -2,11 +2,11 @@
 #include <cstdio>
 #include <thread>
 
-#include "platform/clock.h"
-#include "platform/events.h"
-#include "platform/threads.h"
-#include "platform/window.h"
-#include "platform/x11_errors.h"
+#include "platform/os/clock.h"
+#include "platform/display/events.h"
+#include "platform/os/threads.h"
+#include "platform/display/window.h"
+#include "platform/display/x11_errors.h"
 #include "shell/frame.h"
 #include "shell/shell.h"
 #include "shell/startup.h"

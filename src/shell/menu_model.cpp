@@ -5,8 +5,8 @@
 #include <new>
 
 #include "base/base.h"
-#include "platform/menu.h"
-#include "platform/text.h"
+#include "platform/ui/menu.h"
+#include "platform/os/text.h"
 #include "shell/menu.h"
 #include "shell/shell.h"
 #include "vm/objtree.h"

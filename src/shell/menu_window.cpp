@@ -4,9 +4,9 @@
 #include <atomic>
 
 #include "graphics/graphics.h"
-#include "platform/events.h"
-#include "platform/menu.h"
-#include "platform/window.h"
+#include "platform/display/events.h"
+#include "platform/ui/menu.h"
+#include "platform/display/window.h"
 #include "shell/menu.h"
 #include "shell/shell.h"
 

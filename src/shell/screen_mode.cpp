@@ -2,11 +2,11 @@
 // and the shown size of the picture.
 #include <cstdio>
 
-#include "platform/displays.h"
-#include "platform/events.h"
-#include "platform/menu.h"
-#include "platform/text.h"
-#include "platform/window.h"
+#include "platform/display/displays.h"
+#include "platform/display/events.h"
+#include "platform/ui/menu.h"
+#include "platform/os/text.h"
+#include "platform/display/window.h"
 #include "render/render.h"
 #include "shell/shell.h"
 

@@ -1,6 +1,6 @@
 // The monitor table and the monitor a window is on.
-#include "platform/displays.h"
-#include "platform/window.h"
+#include "platform/display/displays.h"
+#include "platform/display/window.h"
 #include "shell/shell.h"
 
 MonitorTable g_Monitors;

@@ -11,8 +11,8 @@
 
 #include "graphics/graphics.h"
 #include "media/media.h"
-#include "platform/events.h"
-#include "platform/window.h"
+#include "platform/display/events.h"
+#include "platform/display/window.h"
 #include "render/render.h"
 #include "files/save.h"
 #include "shell/menu.h"

@@ -5,9 +5,9 @@
 
 #include "base/base.h"
 #include "graphics/pixel_ops.h"
-#include "platform/displays.h"
-#include "platform/sysinfo.h"
-#include "platform/text.h"
+#include "platform/display/displays.h"
+#include "platform/os/sysinfo.h"
+#include "platform/os/text.h"
 #include "shell/sysinfo.h"
 
 std::string g_ProcessorName;

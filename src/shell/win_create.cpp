@@ -2,9 +2,9 @@
 #include <new>
 
 #include "graphics/graphics.h"
-#include "platform/displays.h"
-#include "platform/text.h"
-#include "platform/window.h"
+#include "platform/display/displays.h"
+#include "platform/os/text.h"
+#include "platform/display/window.h"
 #include "shell/shell.h"
 
 WinConfig g_WinConfig;

@@ -7,9 +7,9 @@
 
 #include "base/base.h"
 #include "graphics/graphics.h"
-#include "platform/events.h"
-#include "platform/text.h"
-#include "platform/window.h"
+#include "platform/display/events.h"
+#include "platform/os/text.h"
+#include "platform/display/window.h"
 #include "shell/frame.h"
 #include "shell/menu.h"
 #include "shell/shell.h"

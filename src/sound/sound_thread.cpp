@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "base/base.h"
-#include "platform/clock.h"
-#include "platform/text.h"
-#include "platform/threads.h"
+#include "platform/os/clock.h"
+#include "platform/os/text.h"
+#include "platform/os/threads.h"
 #include "sound/sound.h"
 
 PlatSoundDevice* g_DirectSound = nullptr;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/text.h"
+#include "platform/os/text.h"
 #include "base/base.h"
 #include "text/text.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "base/base.h"
-#include "platform/clipboard.h"
-#include "platform/clock.h"
-#include "platform/text.h"
+#include "platform/display/clipboard.h"
+#include "platform/os/clock.h"
+#include "platform/os/text.h"
 #include "vm/host.h"
 #include "vm/vm.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "base/base.h"
-#include "platform/msgbox.h"
-#include "platform/text.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/msgbox.h"
+#include "platform/os/text.h"
+#include "platform/ui/ui_dialog.h"
 #include "vm/host.h"
 #include "vm/vm.h"
 

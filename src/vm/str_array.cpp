@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/text.h"
+#include "platform/os/text.h"
 #include "base/base.h"
 #include "vm/math.h"
 #include "vm/vm.h"

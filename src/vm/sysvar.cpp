@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "base/base.h"
-#include "platform/clock.h"
-#include "platform/sysinfo.h"
+#include "platform/os/clock.h"
+#include "platform/os/sysinfo.h"
 #include "vm/sysvar_hooks.h"
 #include "vm/vm.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "graphics/graphics.h"
-#include "platform/fs.h"
-#include "platform/signals.h"
+#include "platform/os/fs.h"
+#include "platform/os/signals.h"
 #include "shell/startup.h"
 #include "support/process_env.h"
 
