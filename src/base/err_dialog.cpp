@@ -3,11 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/os/editor.h"
-#include "platform/os/fs.h"
-#include "platform/ui/msgbox.h"
-#include "platform/os/process.h"
-#include "platform/os/text.h"
+#include "platform/os/os.h"
+#include "platform/ui/ui.h"
 #include "base/base.h"
 
 std::atomic<uint8_t> g_ErrDialogShown{0};

@@ -7,8 +7,7 @@
 #include <system_error>
 
 #include "files/files.h"
-#include "platform/os/fs.h"
-#include "platform/os/text.h"
+#include "platform/os/os.h"
 
 namespace stdfs = std::filesystem;
 

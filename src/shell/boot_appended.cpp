@@ -2,8 +2,7 @@
 #include <cstring>
 
 #include "files/files.h"
-#include "platform/os/exe_image.h"
-#include "platform/os/fs.h"
+#include "platform/os/os.h"
 #include "shell/shell.h"
 
 

@@ -2,9 +2,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/os/instance.h"
-#include "platform/os/process.h"
-#include "platform/os/text.h"
+#include "platform/os/os.h"
 #include "shell/shell.h"
 
 namespace {

@@ -2,9 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/os/fs.h"
-#include "platform/ui/msgbox.h"
-#include "platform/os/signals.h"
+#include "platform/os/os.h"
+#include "platform/ui/ui.h"
 #include "shell/shell.h"
 #include "shell/startup.h"
 

@@ -5,9 +5,8 @@
 
 #include "base/base.h"
 #include "graphics/graphics.h"
-#include "platform/display/cursor.h"
-#include "platform/os/text.h"
-#include "platform/display/window.h"
+#include "platform/display/display.h"
+#include "platform/os/os.h"
 #include "render/render.h"
 #include "shell/menu.h"
 #include "shell/shell.h"

@@ -4,9 +4,7 @@
 // (both handed over under their locks) belongs to that thread.
 #include "graphics/graphics.h"
 #include "media/movie_player.h"
-#include "platform/display/events.h"
-#include "platform/display/present.h"
-#include "platform/display/window.h"
+#include "platform/display/display.h"
 #include "render/render.h"
 #include "shell/frame.h"
 #include "shell/menu.h"

@@ -8,10 +8,7 @@
 
 #include "base/base.h"
 #include "files/files.h"
-#include "platform/os/clock.h"
-#include "platform/os/fs.h"
-#include "platform/os/shm.h"
-#include "platform/os/text.h"
+#include "platform/os/os.h"
 #include "shell/link.h"
 #include "shell/startup.h"
 

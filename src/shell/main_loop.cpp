@@ -2,11 +2,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "platform/os/clock.h"
-#include "platform/display/events.h"
-#include "platform/os/threads.h"
-#include "platform/display/window.h"
-#include "platform/display/x11_errors.h"
+#include "platform/os/os.h"
+#include "platform/display/display.h"
 #include "shell/frame.h"
 #include "shell/shell.h"
 #include "shell/startup.h"

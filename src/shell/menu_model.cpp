@@ -5,8 +5,8 @@
 #include <new>
 
 #include "base/base.h"
-#include "platform/ui/menu.h"
-#include "platform/os/text.h"
+#include "platform/ui/ui.h"
+#include "platform/os/os.h"
 #include "shell/menu.h"
 #include "shell/shell.h"
 #include "vm/objtree.h"

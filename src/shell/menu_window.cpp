@@ -4,9 +4,8 @@
 #include <atomic>
 
 #include "graphics/graphics.h"
-#include "platform/display/events.h"
-#include "platform/ui/menu.h"
-#include "platform/display/window.h"
+#include "platform/display/display.h"
+#include "platform/ui/ui.h"
 #include "shell/menu.h"
 #include "shell/shell.h"
 

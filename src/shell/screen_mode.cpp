@@ -2,11 +2,9 @@
 // and the shown size of the picture.
 #include <cstdio>
 
-#include "platform/display/displays.h"
-#include "platform/display/events.h"
-#include "platform/ui/menu.h"
-#include "platform/os/text.h"
-#include "platform/display/window.h"
+#include "platform/display/display.h"
+#include "platform/ui/ui.h"
+#include "platform/os/os.h"
 #include "render/render.h"
 #include "shell/shell.h"
 

@@ -1,6 +1,5 @@
 // The monitor table and the monitor a window is on.
-#include "platform/display/displays.h"
-#include "platform/display/window.h"
+#include "platform/display/display.h"
 #include "shell/shell.h"
 
 MonitorTable g_Monitors;

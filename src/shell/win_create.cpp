@@ -2,9 +2,8 @@
 #include <new>
 
 #include "graphics/graphics.h"
-#include "platform/display/displays.h"
-#include "platform/os/text.h"
-#include "platform/display/window.h"
+#include "platform/display/display.h"
+#include "platform/os/os.h"
 #include "shell/shell.h"
 
 WinConfig g_WinConfig;

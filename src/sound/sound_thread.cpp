@@ -7,9 +7,7 @@
 #include <thread>
 
 #include "base/base.h"
-#include "platform/os/clock.h"
-#include "platform/os/text.h"
-#include "platform/os/threads.h"
+#include "platform/os/os.h"
 #include "sound/sound.h"
 
 PlatSoundDevice* g_DirectSound = nullptr;

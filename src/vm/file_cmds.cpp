@@ -8,10 +8,7 @@
 
 #include "base/base.h"
 #include "files/files.h"
-#include "platform/os/file_ops.h"
-#include "platform/os/fs.h"
-#include "platform/os/process.h"
-#include "platform/os/text.h"
+#include "platform/os/os.h"
 #include "vm/cmd_schema.h"
 #include "vm/save_cmds.h"
 #include "vm/vm.h"

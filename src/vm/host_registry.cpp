@@ -4,8 +4,7 @@
 #include <string>
 
 #include "base/base.h"
-#include "platform/os/registry_file.h"
-#include "platform/os/text.h"
+#include "platform/os/os.h"
 #include "vm/host.h"
 #include "vm/vm.h"
 

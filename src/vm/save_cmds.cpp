@@ -10,8 +10,7 @@
 #include "base/base.h"
 #include "files/save.h"
 #include "files/save_payload.h"
-#include "platform/os/fs.h"
-#include "platform/os/text.h"
+#include "platform/os/os.h"
 #include "vm/vm.h"
 
 SaveLayerHooks g_SaveLayerHooks;

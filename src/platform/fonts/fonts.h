@@ -1,3 +1,6 @@
+// platform/fonts: installed faces and glyph output (this header is the folder's face);
+// uses platform/os and FreeType and fontconfig.
+//
 // Installed font faces and 1-bit glyph output, on fontconfig and FreeType.
 //
 // Stands in for the platform's font list and its black-on-white text output
