@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/display/events.h"
+#include "platform/display/window_impl.h"
 
 struct PlatCursor {
   int32_t stock = -1;
@@ -122,3 +123,15 @@ void PlatCursor_ForgetScreen() {
   for (PlatCursor& c : g_Stock) c.sdl = nullptr;
   for (const PlatCursor* c : g_Live) const_cast<PlatCursor*>(c)->sdl = nullptr;
 }
+
+namespace {
+
+// The window code below learns nothing of cursors: it calls this hook when
+// the video goes down, installed before main whenever cursors are part of
+// the program (without them there is no shape to forget).
+const bool kVideoQuitHookInstalled = [] {
+  g_PlatVideoQuitHook = PlatCursor_ForgetScreen;
+  return true;
+}();
+
+}  // namespace

@@ -58,6 +58,12 @@ std::unique_lock<std::mutex> PlatPresent_LockWindows() {
   return std::unique_lock<std::mutex>(g_WindowsLock);
 }
 
+void PlatPresent_CommitPending() {
+  std::lock_guard<std::mutex> lock(g_PlatPresentLock);
+  for (PlatWindow* w : PlatWin_ListLocked())
+    if (w->commitPending) PlatPresent_CommitLocked(w);
+}
+
 // Main thread, present lock held.
 void PlatPresent_CommitLocked(PlatWindow* w) {
   w->commitPending = false;

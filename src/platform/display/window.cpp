@@ -9,13 +9,15 @@
 #include <string>
 #include <thread>
 
-#include "platform/display/cursor.h"
 #include "platform/display/displays.h"
 #include "platform/os/text.h"
 #include "platform/display/window_impl.h"
 #include "platform/display/x11_errors.h"
 
 std::mutex g_PlatPresentLock;
+PlatVideoQuitFn g_PlatVideoQuitHook = nullptr;
+PlatBarMouseFn g_PlatBarMouseHook = nullptr;
+PlatBarForgetFn g_PlatBarForgetHook = nullptr;
 
 namespace {
 
@@ -68,7 +70,7 @@ bool Plat_VideoInit() {
 }
 
 void Plat_VideoQuit() {
-  if (g_VideoUp) PlatCursor_ForgetScreen();
+  if (g_VideoUp && g_PlatVideoQuitHook) g_PlatVideoQuitHook();
   // SDL counts its starts: the display queries may have started the video
   // before the windows did. Every start ends here, so that the next
   // Plat_VideoInit connects again with the driver then asked for.
@@ -107,7 +109,7 @@ PlatWindow* PlatWin_Create(const PlatWindowDesc& desc) {
 
 void PlatWin_Destroy(PlatWindow* w) {
   if (!w) return;
-  PlatMenuBar_Forget(w);
+  if (g_PlatBarForgetHook) g_PlatBarForgetHook(w);
   std::lock_guard<std::mutex> lock(g_PlatPresentLock);
   g_Windows.erase(std::remove(g_Windows.begin(), g_Windows.end(), w), g_Windows.end());
   SDL_DestroyWindow(w->sdl);
@@ -138,11 +140,7 @@ void PlatWin_NoteSize(PlatWindow* w) {
   w->clientH = std::max(0, ch - PlatWin_BarRows(w));
 }
 
-void PlatPresent_CommitPending() {
-  std::lock_guard<std::mutex> lock(g_PlatPresentLock);
-  for (PlatWindow* w : g_Windows)
-    if (w->commitPending) PlatPresent_CommitLocked(w);
-}
+const std::vector<PlatWindow*>& PlatWin_ListLocked() { return g_Windows; }
 
 PlatWindow* PlatWin_FromSdlId(uint32_t id) {
   std::lock_guard<std::mutex> lock(g_PlatPresentLock);

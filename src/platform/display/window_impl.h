@@ -1,5 +1,11 @@
-// Inside of the platform window: shared by window.cpp, events.cpp,
-// present.cpp and menu_bar.cpp only.
+// Inside of the platform window: shared by the display files and the
+// engine-drawn windows above them (platform/ui), never by the engine.
+//
+// Calls run one way: window.cpp (the window list and video start-up) calls
+// none of the others; present.cpp calls the window; events.cpp calls both;
+// cursor.cpp calls the event queue. Where a lower file must reach a higher
+// one (the window list telling the cursors or the menu bar, the event pump
+// asking the menu bar about the mouse), the higher one installs a hook.
 #pragma once
 #include <SDL.h>
 
@@ -42,15 +48,24 @@ inline int32_t PlatWin_BarRows(const PlatWindow* w) {
 extern std::mutex g_PlatPresentLock;
 
 PlatWindow* PlatWin_FromSdlId(uint32_t id);
+// The live windows, oldest first; the caller holds g_PlatPresentLock.
+const std::vector<PlatWindow*>& PlatWin_ListLocked();
 // Main thread: refreshes the cached client size after SDL changed it.
 void PlatWin_NoteSize(PlatWindow* w);
-// Main thread: copies pending canvases to their windows (window.cpp walks
-// the list, present.cpp does one window with the lock held).
+// Main thread: copies pending canvases to their windows (present.cpp: every
+// window, or one window with the lock held).
 void PlatPresent_CommitPending();
 void PlatPresent_CommitLocked(PlatWindow* w);
 
-// Menu bar strip (menu_bar.cpp), main thread. A mouse event at a window
-// position (SDL's, bar included): true when the bar took it.
-bool PlatMenuBar_OnMouse(PlatWindow* w, const SDL_Event& e);
-// The window is going: its bar is forgotten.
-void PlatMenuBar_Forget(PlatWindow* w);
+// Hooks of the files above, each installed before main by its own file when
+// that file is linked in (without it there is nothing for the hook to do).
+// Video is going down (Plat_VideoQuit): the cursors forget their SDL shapes.
+using PlatVideoQuitFn = void (*)();
+extern PlatVideoQuitFn g_PlatVideoQuitHook;
+// Menu bar strip (platform/ui/menu_bar.cpp), main thread. A mouse event at
+// a window position (SDL's, bar included): true when the bar took it.
+using PlatBarMouseFn = bool (*)(PlatWindow* w, const SDL_Event& e);
+extern PlatBarMouseFn g_PlatBarMouseHook;
+// The window is going (PlatWin_Destroy): its bar is forgotten.
+using PlatBarForgetFn = void (*)(PlatWindow* w);
+extern PlatBarForgetFn g_PlatBarForgetHook;

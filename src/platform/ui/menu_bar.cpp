@@ -217,3 +217,16 @@ void PlatMenuBar_Forget(PlatWindow* w) {
   std::lock_guard<std::mutex> lock(g_BarLock);
   g_Bars.erase(w);
 }
+
+namespace {
+
+// The window list and the event pump below the toolkit reach the bar only
+// through these hooks, installed before main whenever the bar is part of the
+// program (without it no window has a bar to answer for).
+const bool kBarHooksInstalled = [] {
+  g_PlatBarMouseHook = PlatMenuBar_OnMouse;
+  g_PlatBarForgetHook = PlatMenuBar_Forget;
+  return true;
+}();
+
+}  // namespace
