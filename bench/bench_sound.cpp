@@ -26,8 +26,8 @@
 
 #include "base/base.h"
 #include "files/files.h"
-#include "platform/audio.h"
-#include "platform/audio_wavdec.h"
+#include "platform/av/audio.h"
+#include "platform/av/audio_wavdec.h"
 #include "sound/sound.h"
 #include "support/sound_writer.h"
 

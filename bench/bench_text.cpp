@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "graphics/graphics.h"
-#include "platform/fonts.h"
-#include "platform/text.h"
+#include "platform/fonts/fonts.h"
+#include "platform/os/text.h"
 #include "text/text.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/text.h"
+#include "platform/os/text.h"
 #include "support/image_writer.h"
 #include "support/script_writer.h"
 #include "support/sound_writer.h"

@@ -3,8 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/fs.h"
-#include "platform/text.h"
+#include "platform/os/os.h"
 #include "base/base.h"
 
 int g_ProcessArgc = 0;

@@ -3,11 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/editor.h"
-#include "platform/fs.h"
-#include "platform/msgbox.h"
-#include "platform/process.h"
-#include "platform/text.h"
+#include "platform/os/os.h"
+#include "platform/ui/ui.h"
 #include "base/base.h"
 
 std::atomic<uint8_t> g_ErrDialogShown{0};

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/text.h"
+#include "platform/os/os.h"
 #include "base/base.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/text.h"
+#include "platform/os/os.h"
 #include "base/err_texts.h"
 #include "base/base.h"
 

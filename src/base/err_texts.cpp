@@ -3,7 +3,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/text.h"
+#include "platform/os/os.h"
 #include "base/err_texts.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "base/helpers.h"
-#include "platform/text.h"
+#include "platform/os/os.h"
 
 uint32_t Hash_Murmur2(const void* data, size_t len) {
   const uint32_t m = 0x5bd1e995;

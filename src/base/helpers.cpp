@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/text.h"
+#include "platform/os/os.h"
 #include "base/base.h"
 
 void* Mem_AllocZeroed(size_t size) { return std::calloc(1, size ? size : 1); }

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "base/base.h"
-#include "platform/text.h"
+#include "platform/os/os.h"
 
 namespace {
 inline bool IsPathSpecial(unsigned char c) { return c == '.' || c == '/' || c == ':'; }

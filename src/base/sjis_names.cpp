@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/helpers.h"
-#include "platform/text.h"
+#include "platform/os/os.h"
 
 void Str_ToLowerSjisN(char* s, size_t len) {
   auto* p = reinterpret_cast<unsigned char*>(s);

@@ -7,8 +7,7 @@
 #include <system_error>
 
 #include "files/files.h"
-#include "platform/fs.h"
-#include "platform/text.h"
+#include "platform/os/os.h"
 
 namespace stdfs = std::filesystem;
 

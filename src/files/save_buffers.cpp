@@ -6,7 +6,7 @@
 
 #include "files/files.h"
 #include "files/save.h"
-#include "platform/text.h"
+#include "platform/os/os.h"
 #include "base/base.h"
 
 SaveBuffer g_SaveBuffers[kSaveBufferCount];

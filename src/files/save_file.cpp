@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "files/save.h"
-#include "platform/file_write.h"
+#include "platform/os/os.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "files/script_internal.h"
-#include "platform/displays.h"
+#include "platform/display/display.h"
 #include "base/base.h"
 
 EngineConfig g_EngineConfig;

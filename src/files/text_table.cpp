@@ -8,7 +8,7 @@
 // written with a comma after each value.
 #include "base/base.h"
 #include "files/files.h"
-#include "platform/text.h"
+#include "platform/os/os.h"
 
 namespace {
 

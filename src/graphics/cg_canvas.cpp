@@ -7,7 +7,7 @@
 
 #include "base/base.h"
 #include "graphics/cg_op_internal.h"
-#include "platform/text.h"
+#include "platform/os/os.h"
 
 using namespace cgop;
 

@@ -7,7 +7,7 @@
 
 #include "graphics/cg_op_internal.h"
 #include "base/base.h"
-#include "platform/text.h"
+#include "platform/os/os.h"
 
 CgOpHooks g_CgOpHooks;
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "graphics/cg_setup_internal.h"
-#include "platform/text.h"
+#include "platform/os/os.h"
 #include "base/base.h"
 
 CgGpuHooks g_CgGpuHooks;

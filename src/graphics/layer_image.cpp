@@ -6,8 +6,7 @@
 #include <string>
 
 #include "graphics/graphics.h"
-#include "platform/clock.h"
-#include "platform/text.h"
+#include "platform/os/os.h"
 #include "base/base.h"
 
 LayerHooks g_LayerHooks;

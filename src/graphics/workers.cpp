@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "graphics/graphics.h"
-#include "platform/threads.h"
+#include "platform/os/os.h"
 
 namespace {
 

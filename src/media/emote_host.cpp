@@ -10,7 +10,7 @@
 #include "graphics/graphics.h"
 #include "media/emote_internal.h"
 #include "media/media.h"
-#include "platform/text.h"
+#include "platform/os/os.h"
 
 LayerImage* g_EmoteObjects[kEmoteObjectMax] = {};
 float g_EmotePendingMs[kEmoteObjectMax] = {};

@@ -11,7 +11,7 @@
 #include "graphics/graphics.h"
 #include "media/emote_internal.h"
 #include "media/media.h"
-#include "platform/text.h"
+#include "platform/os/os.h"
 
 using namespace emote;
 

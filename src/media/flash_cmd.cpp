@@ -6,7 +6,7 @@
 #include "files/files_limits.h"
 #include "media/media.h"
 #include "media/media_args.h"
-#include "platform/text.h"
+#include "platform/os/os.h"
 #include "vm/vm.h"
 
 using namespace flasharg;

@@ -6,7 +6,7 @@
 
 #include "base/base.h"
 #include "media/media.h"
-#include "platform/text.h"
+#include "platform/os/os.h"
 
 uint8_t g_FlashOpen = 0;
 void* g_FlashWindow = nullptr;

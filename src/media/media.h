@@ -12,7 +12,7 @@
 #include <string>
 
 #include "media/emote_abi.h"
-#include "platform/dynlib.h"
+#include "platform/os/os.h"
 
 struct LayerImage;
 struct PlatWindow;

@@ -5,8 +5,7 @@
 
 #include "base/base.h"
 #include "media/media.h"
-#include "platform/fs.h"
-#include "platform/text.h"
+#include "platform/os/os.h"
 #include "vm/vm.h"
 
 MediaWindowFn g_MediaWindowHook = nullptr;

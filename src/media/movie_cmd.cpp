@@ -7,7 +7,7 @@
 #include "media/media.h"
 #include "media/movie_internal.h"
 #include "media/movie_player.h"
-#include "platform/fs.h"
+#include "platform/os/os.h"
 #include "vm/vm.h"
 
 using namespace moviearg;

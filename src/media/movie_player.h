@@ -6,7 +6,7 @@
 // Threads: the commands, Movie_PresentFrame and Movie_Close run on the
 // thread that runs the frame; Movie_OnNotify runs on the main thread (the
 // window procedure) and only clears g_MoviePlaying. The decoding runs on
-// the player's own thread (src/platform/video.h).
+// the player's own thread (src/platform/av/video.h).
 #pragma once
 #include <atomic>
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include "gpu_shaders.h"
 #include "graphics/graphics.h"
 #include "media/media.h"
-#include "platform/text.h"
+#include "platform/os/os.h"
 #include "render/gpu_internal.h"
 
 D3dMode g_D3dMode;

@@ -8,7 +8,7 @@
 #include "graphics/cg_op.h"
 #include "graphics/graphics.h"
 #include "media/media.h"
-#include "platform/text.h"
+#include "platform/os/os.h"
 #include "render/gpu_internal.h"
 
 namespace {

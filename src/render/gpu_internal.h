@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/gpu.h"
+#include "platform/gl/gl.h"
 #include "render/gpu.h"
 
 // Deepest nesting of groups the GPU walks follow.

@@ -2,8 +2,7 @@
 #include <cstring>
 
 #include "files/files.h"
-#include "platform/exe_image.h"
-#include "platform/fs.h"
+#include "platform/os/os.h"
 #include "shell/shell.h"
 
 

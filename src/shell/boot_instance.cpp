@@ -2,9 +2,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/instance.h"
-#include "platform/process.h"
-#include "platform/text.h"
+#include "platform/os/os.h"
 #include "shell/shell.h"
 
 namespace {

@@ -2,9 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/fs.h"
-#include "platform/msgbox.h"
-#include "platform/signals.h"
+#include "platform/os/os.h"
+#include "platform/ui/ui.h"
 #include "shell/shell.h"
 #include "shell/startup.h"
 

@@ -1,7 +1,6 @@
 // Paths of the executable and the instance name derived from them.
 #include "files/files.h"
-#include "platform/fs.h"
-#include "platform/text.h"
+#include "platform/os/os.h"
 #include "shell/shell.h"
 
 

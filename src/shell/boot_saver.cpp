@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/text.h"
+#include "platform/os/os.h"
 #include "shell/shell.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // the desktop of the first display and the monitor table.
 #include <thread>
 
-#include "platform/displays.h"
+#include "platform/display/display.h"
 #include "shell/shell.h"
 
 namespace {

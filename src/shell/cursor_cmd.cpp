@@ -5,9 +5,8 @@
 
 #include "base/base.h"
 #include "graphics/graphics.h"
-#include "platform/cursor.h"
-#include "platform/text.h"
-#include "platform/window.h"
+#include "platform/display/display.h"
+#include "platform/os/os.h"
 #include "render/render.h"
 #include "shell/menu.h"
 #include "shell/shell.h"

@@ -1,7 +1,6 @@
 // The mouse cursor's automatic hiding. The cursor is a plain shown/hidden
 // state (no show counter), applied on the main thread.
-#include "platform/events.h"
-#include "platform/window.h"
+#include "platform/display/display.h"
 #include "shell/shell.h"
 
 std::atomic<uint8_t> g_CursorShown{1};

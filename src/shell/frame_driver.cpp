@@ -4,9 +4,7 @@
 // (both handed over under their locks) belongs to that thread.
 #include "graphics/graphics.h"
 #include "media/movie_player.h"
-#include "platform/events.h"
-#include "platform/present.h"
-#include "platform/window.h"
+#include "platform/display/display.h"
 #include "render/render.h"
 #include "shell/frame.h"
 #include "shell/menu.h"

@@ -1,6 +1,6 @@
 // Frame pacing: 16.16 fixed-point frame lengths with catch-up and skipping.
 #include "media/media.h"
-#include "platform/clock.h"
+#include "platform/os/os.h"
 #include "shell/frame.h"
 
 FramePacing g_Pacing;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "graphics/graphics.h"
-#include "platform/present.h"
+#include "platform/display/display.h"
 #include "shell/shell.h"
 #include "shell/startup.h"
 

@@ -1,6 +1,6 @@
 // The pause while the main window is inactive: it stops the play timers
 // for as long as it lasts.
-#include "platform/clock.h"
+#include "platform/os/os.h"
 #include "shell/frame.h"
 
 static uint32_t s_pauseStart = 0;

@@ -1,5 +1,5 @@
 // Joysticks as keys 384 + 36 j + n: left, right, up, down, buttons 1..32.
-#include "platform/joystick.h"
+#include "platform/display/display.h"
 #include "shell/shell.h"
 
 static_assert(kJoyKeyBase + kJoyKeyStride * kJoystickMax <= kKeyCount, "joystick keys fit");

@@ -1,8 +1,7 @@
 // Key counters: keyboard, mouse buttons as keys and the mouse position per
 // window. The main thread samples (Main_PollInput), the frame thread counts
 // (Input_UpdateFrame); the sample is handed over under one lock.
-#include "platform/events.h"
-#include "platform/window.h"
+#include "platform/display/display.h"
 #include "render/render.h"
 #include "shell/frame.h"
 #include "shell/shell.h"

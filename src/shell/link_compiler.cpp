@@ -8,10 +8,7 @@
 
 #include "base/base.h"
 #include "files/files.h"
-#include "platform/clock.h"
-#include "platform/fs.h"
-#include "platform/shm.h"
-#include "platform/text.h"
+#include "platform/os/os.h"
 #include "shell/link.h"
 #include "shell/startup.h"
 

@@ -3,11 +3,8 @@
 #include <span>
 #include <thread>
 
-#include "platform/clock.h"
-#include "platform/events.h"
-#include "platform/threads.h"
-#include "platform/window.h"
-#include "platform/x11_errors.h"
+#include "platform/os/os.h"
+#include "platform/display/display.h"
 #include "shell/frame.h"
 #include "shell/shell.h"
 #include "shell/startup.h"

@@ -1,7 +1,7 @@
 // Attaching the menu bar to a window, the items chosen from a bar, and the
 // pending popup of a frame.
-#include "platform/events.h"
-#include "platform/menu.h"
+#include "platform/display/display.h"
+#include "platform/ui/ui.h"
 #include "shell/frame.h"
 #include "shell/menu.h"
 #include "shell/shell.h"

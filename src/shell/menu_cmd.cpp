@@ -6,7 +6,7 @@
 
 #include "base/base.h"
 #include "graphics/cg_setup.h"
-#include "platform/window.h"
+#include "platform/display/display.h"
 #include "render/render.h"
 #include "shell/frame.h"
 #include "shell/menu.h"

@@ -5,8 +5,8 @@
 #include <new>
 
 #include "base/base.h"
-#include "platform/menu.h"
-#include "platform/text.h"
+#include "platform/ui/ui.h"
+#include "platform/os/os.h"
 #include "shell/menu.h"
 #include "shell/shell.h"
 #include "vm/objtree.h"

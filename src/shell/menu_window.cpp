@@ -4,9 +4,8 @@
 #include <atomic>
 
 #include "graphics/graphics.h"
-#include "platform/events.h"
-#include "platform/menu.h"
-#include "platform/window.h"
+#include "platform/display/display.h"
+#include "platform/ui/ui.h"
 #include "shell/menu.h"
 #include "shell/shell.h"
 

@@ -2,7 +2,7 @@
 // renderer's scalers into the screen buffer and shown at the letter-box
 // offsets.
 #include "graphics/graphics.h"
-#include "platform/present.h"
+#include "platform/display/display.h"
 #include "render/render.h"
 #include "shell/shell.h"
 

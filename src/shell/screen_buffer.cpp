@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/text.h"
+#include "platform/os/os.h"
 #include "shell/shell.h"
 
 ScreenBuffer g_ScreenBuffer;

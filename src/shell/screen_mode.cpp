@@ -2,11 +2,9 @@
 // and the shown size of the picture.
 #include <cstdio>
 
-#include "platform/displays.h"
-#include "platform/events.h"
-#include "platform/menu.h"
-#include "platform/text.h"
-#include "platform/window.h"
+#include "platform/display/display.h"
+#include "platform/ui/ui.h"
+#include "platform/os/os.h"
 #include "render/render.h"
 #include "shell/shell.h"
 

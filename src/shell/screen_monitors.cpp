@@ -1,6 +1,5 @@
 // The monitor table and the monitor a window is on.
-#include "platform/displays.h"
-#include "platform/window.h"
+#include "platform/display/display.h"
 #include "shell/shell.h"
 
 MonitorTable g_Monitors;

@@ -11,8 +11,7 @@
 
 #include "graphics/graphics.h"
 #include "media/media.h"
-#include "platform/events.h"
-#include "platform/window.h"
+#include "platform/display/display.h"
 #include "render/render.h"
 #include "files/save.h"
 #include "shell/menu.h"

@@ -11,7 +11,7 @@
 #include "graphics/cg_setup.h"
 #include "graphics/graphics.h"
 #include "media/media.h"
-#include "platform/clock.h"
+#include "platform/os/os.h"
 #include "render/render.h"
 #include "shell/shell.h"
 #include "shell/frame.h"

@@ -5,9 +5,8 @@
 
 #include "base/base.h"
 #include "graphics/pixel_ops.h"
-#include "platform/displays.h"
-#include "platform/sysinfo.h"
-#include "platform/text.h"
+#include "platform/display/display.h"
+#include "platform/os/os.h"
 #include "shell/sysinfo.h"
 
 std::string g_ProcessorName;

@@ -4,7 +4,7 @@
 // window-event words.
 #include <mutex>
 
-#include "platform/clock.h"
+#include "platform/os/os.h"
 #include "shell/frame.h"
 #include "shell/shell.h"
 #include "shell/startup.h"

@@ -5,8 +5,8 @@
 
 #include "base/base.h"
 #include "graphics/graphics.h"
-#include "platform/events.h"
-#include "platform/tray.h"
+#include "platform/display/display.h"
+#include "platform/ui/ui.h"
 #include "shell/menu.h"
 #include "shell/shell.h"
 #include "vm/vm.h"

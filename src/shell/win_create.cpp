@@ -2,9 +2,8 @@
 #include <new>
 
 #include "graphics/graphics.h"
-#include "platform/displays.h"
-#include "platform/text.h"
-#include "platform/window.h"
+#include "platform/display/display.h"
+#include "platform/os/os.h"
 #include "shell/shell.h"
 
 WinConfig g_WinConfig;

@@ -3,7 +3,7 @@
 // the child windows that follow the picture.
 #include <cmath>
 
-#include "platform/window.h"
+#include "platform/display/display.h"
 #include "render/gpu.h"
 #include "shell/shell.h"
 

@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "base/base.h"
-#include "platform/window.h"
+#include "platform/display/display.h"
 #include "shell/shell.h"
 #include "shell/wincmd.h"
 #include "vm/cmd_schema.h"

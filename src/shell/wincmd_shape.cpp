@@ -1,8 +1,7 @@
 // Window shapes made from a layer's pixels, stacking and flashing for the
 // window commands.
 #include "graphics/graphics.h"
-#include "platform/window.h"
-#include "platform/window_shape.h"
+#include "platform/display/display.h"
 #include "shell/shell.h"
 #include "shell/wincmd.h"
 

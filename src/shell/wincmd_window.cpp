@@ -7,9 +7,8 @@
 
 #include "base/base.h"
 #include "graphics/graphics.h"
-#include "platform/events.h"
-#include "platform/text.h"
-#include "platform/window.h"
+#include "platform/display/display.h"
+#include "platform/os/os.h"
 #include "shell/frame.h"
 #include "shell/menu.h"
 #include "shell/shell.h"

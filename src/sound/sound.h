@@ -16,7 +16,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/audio.h"
+#include "platform/av/av.h"
 #include "vm/objtree.h"
 
 // ---- Limits -------------------------------------------------------------

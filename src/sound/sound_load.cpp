@@ -7,7 +7,7 @@
 
 #include "base/base.h"
 #include "files/files.h"
-#include "platform/audio_wavdec.h"
+#include "platform/av/av.h"
 #include "sound/sound.h"
 #include "sound/sound_internal.h"
 

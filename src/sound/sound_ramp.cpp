@@ -1,7 +1,7 @@
 // Volume ramps: fades towards a target (state 2) and fades to silence
 // before a stop (state 4), advanced by the sound thread every pass.
 #include "base/base.h"
-#include "platform/clock.h"
+#include "platform/os/os.h"
 #include "sound/sound.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "base/base.h"
-#include "platform/clock.h"
+#include "platform/os/os.h"
 #include "sound/sound.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "base/base.h"
-#include "platform/events.h"
+#include "platform/display/display.h"
 #include "sound/sound.h"
 
 SoundRing g_SoundRing;

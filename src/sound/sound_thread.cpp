@@ -7,9 +7,7 @@
 #include <thread>
 
 #include "base/base.h"
-#include "platform/clock.h"
-#include "platform/text.h"
-#include "platform/threads.h"
+#include "platform/os/os.h"
 #include "sound/sound.h"
 
 PlatSoundDevice* g_DirectSound = nullptr;

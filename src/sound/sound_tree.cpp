@@ -1,7 +1,7 @@
 // Passes of the sound thread over the whole tree: pause and resume (by
 // request or for the focus), the position tracker and the refill by halves.
 #include "base/base.h"
-#include "platform/clock.h"
+#include "platform/os/os.h"
 #include "sound/sound.h"
 
 namespace {

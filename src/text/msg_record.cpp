@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/text.h"
+#include "platform/os/os.h"
 #include "base/base.h"
 #include "text/text.h"
 

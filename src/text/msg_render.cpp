@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "graphics/graphics.h"
-#include "platform/clock.h"
+#include "platform/os/os.h"
 #include "base/base.h"
 #include "text/msg_internal.h"
 

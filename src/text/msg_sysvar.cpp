@@ -3,7 +3,7 @@
 // themselves.
 #include <cstring>
 
-#include "platform/text.h"
+#include "platform/os/os.h"
 #include "text/text.h"
 #include "vm/sysvar_hooks.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fonts.h"
+#include "platform/fonts/fonts.h"
 #include "text/text_limits.h"
 
 struct ObjNode;

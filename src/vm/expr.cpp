@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/text.h"
+#include "platform/os/os.h"
 #include "base/base.h"
 #include "vm/expr_internal.h"
 

@@ -3,7 +3,7 @@
 // never depend on the process locale.
 #include <charconv>
 
-#include "platform/text.h"
+#include "platform/os/os.h"
 #include "vm/expr_internal.h"
 
 using namespace expr;

@@ -8,10 +8,7 @@
 
 #include "base/base.h"
 #include "files/files.h"
-#include "platform/file_ops.h"
-#include "platform/fs.h"
-#include "platform/process.h"
-#include "platform/text.h"
+#include "platform/os/os.h"
 #include "vm/cmd_schema.h"
 #include "vm/save_cmds.h"
 #include "vm/vm.h"

@@ -5,9 +5,8 @@
 #include <string>
 
 #include "base/base.h"
-#include "platform/clipboard.h"
-#include "platform/clock.h"
-#include "platform/text.h"
+#include "platform/display/display.h"
+#include "platform/os/os.h"
 #include "vm/host.h"
 #include "vm/vm.h"
 

@@ -4,9 +4,8 @@
 #include <string>
 
 #include "base/base.h"
-#include "platform/msgbox.h"
-#include "platform/text.h"
-#include "platform/ui_dialog.h"
+#include "platform/ui/ui.h"
+#include "platform/os/os.h"
 #include "vm/host.h"
 #include "vm/vm.h"
 

@@ -1,11 +1,10 @@
 // Command 76: a registry value into a variable. The values come from the
-// registry text file of the game (platform/registry_file.h) in place of the
+// registry text file of the game (platform/os/registry_file.h) in place of the
 // system registry; a missing key or value behaves as a missing key does.
 #include <string>
 
 #include "base/base.h"
-#include "platform/registry_file.h"
-#include "platform/text.h"
+#include "platform/os/os.h"
 #include "vm/host.h"
 #include "vm/vm.h"
 

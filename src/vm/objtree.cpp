@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "files/files.h"
-#include "platform/text.h"
+#include "platform/os/os.h"
 #include "base/base.h"
 #include "vm/objtree.h"
 

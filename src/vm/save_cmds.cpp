@@ -10,8 +10,7 @@
 #include "base/base.h"
 #include "files/save.h"
 #include "files/save_payload.h"
-#include "platform/fs.h"
-#include "platform/text.h"
+#include "platform/os/os.h"
 #include "vm/vm.h"
 
 SaveLayerHooks g_SaveLayerHooks;

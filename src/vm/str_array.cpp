@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/text.h"
+#include "platform/os/os.h"
 #include "base/base.h"
 #include "vm/math.h"
 #include "vm/vm.h"

@@ -2,7 +2,7 @@
 // reset of variables by group (id 16).
 #include <string>
 
-#include "platform/text.h"
+#include "platform/os/os.h"
 #include "base/base.h"
 #include "vm/math.h"
 #include "vm/vm.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/text.h"
+#include "platform/os/os.h"
 #include "vm/math.h"
 
 namespace {

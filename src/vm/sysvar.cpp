@@ -6,8 +6,7 @@
 #include <cstring>
 
 #include "base/base.h"
-#include "platform/clock.h"
-#include "platform/sysinfo.h"
+#include "platform/os/os.h"
 #include "vm/sysvar_hooks.h"
 #include "vm/vm.h"
 

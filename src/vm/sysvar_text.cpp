@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/base.h"
-#include "platform/text.h"
+#include "platform/os/os.h"
 #include "vm/sysvar_hooks.h"
 #include "vm/vm.h"
 

@@ -1,7 +1,7 @@
 // Task commands: start or change a task (93), end one (94) and wait (102).
 #include <cstring>
 
-#include "platform/clock.h"
+#include "platform/os/os.h"
 #include "base/base.h"
 #include "vm/vm.h"
 

@@ -3,8 +3,8 @@
 // quit (window 0 owns the box; without a screen the answer is no).
 #include <string>
 
-#include "platform/text.h"
-#include "platform/window.h"
+#include "platform/os/os.h"
+#include "platform/display/display.h"
 #include "base/base.h"
 #include "vm/task.h"
 

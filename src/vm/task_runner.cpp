@@ -2,7 +2,7 @@
 // the step gate.
 #include <vector>
 
-#include "platform/clock.h"
+#include "platform/os/os.h"
 #include "base/base.h"
 #include "vm/task.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "files/script_data.h"
-#include "platform/text.h"
+#include "platform/os/os.h"
 #include "base/base.h"
 #include "vm/math.h"
 #include "vm/vm.h"

@@ -9,8 +9,8 @@
 
 #include "../../examples/demo/demo_game.h"
 #include "e2e/engine_game.h"
-#include "platform/fonts.h"
-#include "platform/window.h"
+#include "platform/fonts/fonts.h"
+#include "platform/display/window.h"
 #include "text/text.h"
 
 namespace e2e {

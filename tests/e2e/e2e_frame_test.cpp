@@ -2,7 +2,7 @@
 // fixed number of frames on the manual clock, its presented frame compared
 // with pixels computed here from the scene's colours.
 #include "e2e/engine_game.h"
-#include "platform/window.h"
+#include "platform/display/window.h"
 #include "render/render.h"
 
 using namespace e2e;

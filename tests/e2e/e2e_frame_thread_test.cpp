@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "e2e/engine_game.h"
-#include "platform/window.h"
+#include "platform/display/window.h"
 
 using namespace e2e;
 

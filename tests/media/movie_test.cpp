@@ -15,8 +15,8 @@
 #include "media/movie_internal.h"
 #include "media/movie_maker.h"
 #include "media/movie_player.h"
-#include "platform/audio.h"
-#include "platform/video.h"
+#include "platform/av/audio.h"
+#include "platform/av/video.h"
 #include "sound/sound.h"
 #include "support/err_capture.h"
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/fs.h"
-#include "platform/text.h"
+#include "platform/os/fs.h"
+#include "platform/os/text.h"
 #include "support/test_env.h"
 
 namespace {

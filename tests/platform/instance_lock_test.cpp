@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/fs.h"
-#include "platform/instance.h"
+#include "platform/os/fs.h"
+#include "platform/os/instance.h"
 #include "support/process_env.h"
 
 namespace {

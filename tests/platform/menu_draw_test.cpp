@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/menu.h"
-#include "platform/text.h"
-#include "platform/ui_window.h"
+#include "platform/ui/menu.h"
+#include "platform/os/text.h"
+#include "platform/ui/ui_window.h"
 
 #include "menu_item.h"
 

@@ -1,8 +1,8 @@
 // A menu item for the menu cases: its text given in UTF-8 (the menus hold
 // Shift-JIS, as the game's scripts give it) and its command id.
 #pragma once
-#include "platform/menu.h"
-#include "platform/text.h"
+#include "platform/ui/menu.h"
+#include "platform/os/text.h"
 
 namespace menufix {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/menu.h"
+#include "platform/ui/menu.h"
 
 namespace {
 

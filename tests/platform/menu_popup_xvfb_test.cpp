@@ -13,13 +13,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/cursor.h"
-#include "platform/events.h"
-#include "platform/menu.h"
-#include "platform/signals.h"
-#include "platform/text.h"
-#include "platform/ui_window.h"
-#include "platform/window.h"
+#include "platform/display/cursor.h"
+#include "platform/display/events.h"
+#include "platform/ui/menu.h"
+#include "platform/os/signals.h"
+#include "platform/os/text.h"
+#include "platform/ui/ui_window.h"
+#include "platform/display/window.h"
 #include "support/xserver.h"
 
 #include "menu_item.h"

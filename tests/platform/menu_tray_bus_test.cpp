@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/text.h"
-#include "platform/tray.h"
+#include "platform/os/text.h"
+#include "platform/ui/tray.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Message boxes never block without a screen; the recorder sees requests.
 #include <gtest/gtest.h>
 
-#include "platform/displays.h"
-#include "platform/msgbox.h"
-#include "platform/text.h"
-#include "platform/ui_dialog.h"
+#include "platform/display/displays.h"
+#include "platform/ui/msgbox.h"
+#include "platform/os/text.h"
+#include "platform/ui/ui_dialog.h"
 
 namespace {
 

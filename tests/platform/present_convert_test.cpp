@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/present.h"
+#include "platform/display/present.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/editor.h"
-#include "platform/fs.h"
-#include "platform/process.h"
+#include "platform/os/editor.h"
+#include "platform/os/fs.h"
+#include "platform/os/process.h"
 #include "support/test_env.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/text.h"
+#include "platform/os/text.h"
 
 TEST(Text, SjisToUtf8Table) {
   struct Case { std::string sjis; std::string utf8; };

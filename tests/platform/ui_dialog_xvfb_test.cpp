@@ -14,13 +14,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/events.h"
-#include "platform/msgbox.h"
-#include "platform/signals.h"
-#include "platform/text.h"
-#include "platform/ui_dialog.h"
-#include "platform/ui_window.h"
-#include "platform/window.h"
+#include "platform/display/events.h"
+#include "platform/ui/msgbox.h"
+#include "platform/os/signals.h"
+#include "platform/os/text.h"
+#include "platform/ui/ui_dialog.h"
+#include "platform/ui/ui_window.h"
+#include "platform/display/window.h"
 #include "support/test_env.h"
 #include "support/xserver.h"
 

@@ -2,8 +2,8 @@
 // double-byte characters only, caret moves on character boundaries.
 #include <gtest/gtest.h>
 
-#include "platform/text.h"
-#include "platform/ui_edit.h"
+#include "platform/os/text.h"
+#include "platform/ui/ui_edit.h"
 
 namespace {
 

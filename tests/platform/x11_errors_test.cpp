@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/signals.h"
-#include "platform/window.h"
-#include "platform/x11_errors.h"
+#include "platform/os/signals.h"
+#include "platform/display/window.h"
+#include "platform/display/x11_errors.h"
 #include "support/xserver.h"
 
 namespace {

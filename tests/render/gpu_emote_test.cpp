@@ -8,7 +8,7 @@
 #include "../media/media_fixture.h"
 #include "../shell/window_fixture.h"
 #include "gpu_fixture.h"
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 #include "render/gpu_internal.h"
 #include "shell/frame.h"
 #include "shell/startup.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "graphics/graphics.h"
-#include "platform/gpu.h"
-#include "platform/msgbox.h"
-#include "platform/text.h"
+#include "platform/gl/gpu.h"
+#include "platform/ui/msgbox.h"
+#include "platform/os/text.h"
 #include "render/gpu.h"
 #include "../graphics/layer_fixture.h"
 

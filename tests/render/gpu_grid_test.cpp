@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/msgbox.h"
+#include "platform/ui/msgbox.h"
 #include "render/gpu.h"
 
 namespace {

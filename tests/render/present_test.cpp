@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "graphics/graphics.h"
-#include "platform/displays.h"
-#include "platform/events.h"
-#include "platform/present.h"
-#include "platform/window.h"
+#include "platform/display/displays.h"
+#include "platform/display/events.h"
+#include "platform/display/present.h"
+#include "platform/display/window.h"
 #include "render/render.h"
 #include "shell/shell.h"
 #include "support/pixel_root.h"

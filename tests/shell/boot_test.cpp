@@ -10,10 +10,10 @@
 #include <string>
 
 #include "files/files.h"
-#include "platform/exe_image.h"
-#include "platform/fs.h"
-#include "platform/msgbox.h"
-#include "platform/text.h"
+#include "platform/os/exe_image.h"
+#include "platform/os/fs.h"
+#include "platform/ui/msgbox.h"
+#include "platform/os/text.h"
 #include "shell/shell.h"
 #include "support/test_env.h"
 

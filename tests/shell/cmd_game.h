@@ -8,7 +8,7 @@
 #include <string>
 
 #include "files/files.h"
-#include "platform/displays.h"
+#include "platform/display/displays.h"
 #include "shell/startup.h"
 #include "support/err_capture.h"
 #include "support/script_writer.h"

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "platform/text.h"
+#include "platform/os/text.h"
 #include "shell/shell.h"
 #include "support/test_env.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text.h"
+#include "platform/os/text.h"
 #include "shell/shell.h"
 
 namespace {

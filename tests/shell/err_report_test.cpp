@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/msgbox.h"
-#include "platform/text.h"
+#include "platform/ui/msgbox.h"
+#include "platform/os/text.h"
 #include "shell/shell.h"
 #include "support/test_env.h"
 

@@ -13,10 +13,10 @@
 #include <string>
 
 #include "graphics/graphics.h"
-#include "platform/audio.h"
-#include "platform/clock.h"
-#include "platform/fs.h"
-#include "platform/signals.h"
+#include "platform/av/audio.h"
+#include "platform/os/clock.h"
+#include "platform/os/fs.h"
+#include "platform/os/signals.h"
 #include "shell/startup.h"
 #include "sound/sound.h"
 #include "support/process_env.h"

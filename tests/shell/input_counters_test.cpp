@@ -2,9 +2,9 @@
 // the far-outside rule, joysticks and the cursor's auto-hide.
 #include <gtest/gtest.h>
 
-#include "platform/input_keys.h"
-#include "platform/joystick.h"
-#include "platform/msgbox.h"
+#include "platform/display/input_keys.h"
+#include "platform/display/joystick.h"
+#include "platform/ui/msgbox.h"
 #include "render/render.h"
 #include "shell/startup.h"
 #include "window_fixture.h"

@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/fs.h"
-#include "platform/instance.h"
+#include "platform/os/fs.h"
+#include "platform/os/instance.h"
 #include "shell/shell.h"
 #include "shell/startup.h"
 #include "support/process_env.h"

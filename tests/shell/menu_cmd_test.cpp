@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "menu_game.h"
-#include "platform/text.h"
+#include "platform/os/text.h"
 #include "shell/menu.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "menu_game.h"
-#include "platform/cursor.h"
+#include "platform/display/cursor.h"
 #include "render/render.h"
-#include "platform/msgbox.h"
-#include "platform/text.h"
+#include "platform/ui/msgbox.h"
+#include "platform/os/text.h"
 #include "shell/menu.h"
 
 namespace {

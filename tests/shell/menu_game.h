@@ -12,7 +12,7 @@
 #include "cmd_game.h"
 #include "graphics/graphics.h"
 #include "graphics/pixel_ops.h"
-#include "platform/msgbox.h"
+#include "platform/ui/msgbox.h"
 #include "shell/menu.h"
 
 namespace menugame {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "menu_game.h"
-#include "platform/menu.h"
+#include "platform/ui/menu.h"
 #include "shell/frame.h"
 #include "shell/menu.h"
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "menu_game.h"
-#include "platform/msgbox.h"
-#include "platform/text.h"
-#include "platform/tray.h"
+#include "platform/ui/msgbox.h"
+#include "platform/os/text.h"
+#include "platform/ui/tray.h"
 #include "shell/menu.h"
 
 namespace {

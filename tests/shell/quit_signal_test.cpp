@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "e2e/engine_game.h"
-#include "platform/signals.h"
+#include "platform/os/signals.h"
 
 using namespace e2e;
 

@@ -1,7 +1,7 @@
 // Shown size by fit mode and the full-screen mode choice over mode lists.
 #include <gtest/gtest.h>
 
-#include "platform/displays.h"
+#include "platform/display/displays.h"
 #include "shell/shell.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // the monitor table and the monitor the window is on.
 #include <gtest/gtest.h>
 
-#include "platform/text.h"
+#include "platform/os/text.h"
 #include "window_fixture.h"
 
 namespace {

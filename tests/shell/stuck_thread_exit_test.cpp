@@ -19,7 +19,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/fs.h"
+#include "platform/os/fs.h"
 #include "shell/shell.h"
 #include "shell/startup.h"
 #include "support/game_fixture.h"

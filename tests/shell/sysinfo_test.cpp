@@ -7,8 +7,8 @@
 #include <string>
 
 #include "base/base.h"
-#include "platform/displays.h"
-#include "platform/text.h"
+#include "platform/display/displays.h"
+#include "platform/os/text.h"
 #include "shell/sysinfo.h"
 #include "support/test_env.h"
 

@@ -8,7 +8,7 @@
 #include "cmd_game.h"
 #include "menu_game.h"
 #include "graphics/graphics.h"
-#include "platform/window.h"
+#include "platform/display/window.h"
 #include "shell/wincmd.h"
 #include "shell/window.h"
 

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/msgbox.h"
-#include "platform/text.h"
+#include "platform/ui/msgbox.h"
+#include "platform/os/text.h"
 #include "render/render.h"
 #include "shell/frame.h"
 #include "window_fixture.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "graphics/graphics.h"
-#include "platform/text.h"
+#include "platform/os/text.h"
 #include "support/test_env.h"
 #include "window_fixture.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/displays.h"
-#include "platform/events.h"
-#include "platform/window.h"
+#include "platform/display/displays.h"
+#include "platform/display/events.h"
+#include "platform/display/window.h"
 #include "shell/shell.h"
 
 namespace winfix {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "e2e/engine_game.h"
-#include "platform/menu.h"
-#include "platform/window.h"
-#include "platform/window_shape.h"
+#include "platform/ui/menu.h"
+#include "platform/display/window.h"
+#include "platform/display/window_shape.h"
 #include "shell/frame.h"
 #include "shell/menu.h"
 #include "support/xserver.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "graphics/graphics.h"
-#include "platform/window.h"
+#include "platform/display/window.h"
 #include "render/render.h"
 #include "support/pixel_root.h"
 #include "support/test_env.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/audio.h"
+#include "platform/av/audio.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 
 #include "base/base.h"
 #include "files/files.h"
-#include "platform/audio.h"
-#include "platform/clock.h"
-#include "platform/msgbox.h"
+#include "platform/av/audio.h"
+#include "platform/os/clock.h"
+#include "platform/ui/msgbox.h"
 #include "shell/startup.h"
 #include "sound/sound.h"
 #include "support/err_capture.h"

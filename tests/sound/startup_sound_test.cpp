@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "e2e/engine_game.h"
-#include "platform/text.h"
+#include "platform/os/text.h"
 #include "sound/sound.h"
 #include "support/err_capture.h"
 #include "support/sound_writer.h"

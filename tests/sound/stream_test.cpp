@@ -6,9 +6,9 @@
 #include <cstring>
 #include <future>
 
-#include "platform/audio_wavdec.h"
+#include "platform/av/audio_wavdec.h"
 #include "sound/sound_internal.h"
-#include "platform/text.h"
+#include "platform/os/text.h"
 #include "sound_rig.h"
 
 namespace {

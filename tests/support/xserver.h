@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/signals.h"
-#include "platform/window.h"
+#include "platform/os/signals.h"
+#include "platform/display/window.h"
 #include "support/process_env.h"
 
 namespace xsrv {

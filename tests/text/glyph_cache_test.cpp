@@ -4,7 +4,7 @@
 // before it; the face list starting over empties it; it stays in its bound.
 #include <gtest/gtest.h>
 
-#include "platform/fonts.h"
+#include "platform/fonts/fonts.h"
 #include "text_testutil.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "files/files.h"
 #include "graphics/cg_setup.h"
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 #include "support/game_fixture.h"
 #include "support/image_writer.h"
 #include "support/script_writer.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "graphics/graphics.h"
-#include "platform/text.h"
+#include "platform/os/text.h"
 #include "shell/shell.h"
 #include "support/err_capture.h"
 #include "text/text.h"

@@ -2,7 +2,7 @@
 // directly: delays, late frames, clicks, the skip key, marks and drops.
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 #include "text_testutil.h"
 #include "vm/vm.h"
 

@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "files/files.h"
-#include "platform/fs.h"
+#include "platform/os/fs.h"
 #include "scene_testutil.h"
 #include "support/test_env.h"
 #include "vm/file_cmds.h"

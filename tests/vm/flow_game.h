@@ -6,7 +6,7 @@
 #include <string>
 
 #include "files/files.h"
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 #include "shell/shell.h"
 #include "support/script_writer.h"
 #include "vm/vm.h"

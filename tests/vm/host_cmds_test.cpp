@@ -6,10 +6,10 @@
 #include <functional>
 
 #include "base/base.h"
-#include "platform/clock.h"
-#include "platform/msgbox.h"
-#include "platform/registry_file.h"
-#include "platform/ui_dialog.h"
+#include "platform/os/clock.h"
+#include "platform/ui/msgbox.h"
+#include "platform/os/registry_file.h"
+#include "platform/ui/ui_dialog.h"
 #include "scene_testutil.h"
 #include "shell/startup.h"
 #include "shell/window.h"

@@ -4,8 +4,8 @@
 #include <functional>
 #include <vector>
 
-#include "platform/msgbox.h"
-#include "platform/text.h"
+#include "platform/ui/msgbox.h"
+#include "platform/os/text.h"
 #include "scene_testutil.h"
 
 namespace {

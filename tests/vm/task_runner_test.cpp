@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/window.h"
+#include "platform/os/clock.h"
+#include "platform/display/window.h"
 #include "shell/frame.h"
 #include "shell/shell.h"
 #include "vm/vm.h"
