@@ -70,13 +70,15 @@ class MovieGame : public EngineGame {
     s.Jump(label);
     s.EndIf();
   }
-  // Frames until `done`, giving the decoder thread real time between them.
+  // Frames until `done`, giving the decoder thread real time between them:
+  // `pauseMs` a frame. A frame's worth of it keeps the engine's clock from
+  // running ahead of a decoder that works in real time, as in a game.
   template <typename P>
-  bool RunUntil(P done, int maxTurns = 3000) {
+  bool RunUntil(P done, int maxTurns = 3000, int pauseMs = 1) {
     for (int i = 0; i < maxTurns; ++i) {
       if (done()) return true;
       if (!Turn()) return done();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
     }
     return done();
   }
@@ -348,13 +350,18 @@ TEST_F(MovieGame, TheVolumeReachesTheMixerOutput) {
   ASSERT_NE(g_DirectSound, nullptr);
   int peak[2] = {0, 0};
   std::vector<int16_t> out(735 * 2);
-  ASSERT_TRUE(RunUntil([&] {
-    // One frame's worth of output at 44100 Hz per engine frame.
-    PlatAudio_Render(g_DirectSound, out.data(), 735);
-    int which = g_MovieVolume == 128 ? 1 : 0;
-    for (int16_t v : out) peak[which] = std::max(peak[which], std::abs(int(v)));
-    return V(1) == 1;
-  }));
+  // The sound is dropped where the clock has passed it: with the engine's
+  // clock a frame ahead every millisecond, a loaded machine's decoder
+  // delivered these short movies' sound too late to be heard.
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        // One frame's worth of output at 44100 Hz per engine frame.
+        PlatAudio_Render(g_DirectSound, out.data(), 735);
+        int which = g_MovieVolume == 128 ? 1 : 0;
+        for (int16_t v : out) peak[which] = std::max(peak[which], std::abs(int(v)));
+        return V(1) == 1;
+      },
+      3000, 17));
   unsetenv("TAVREN_AUDIO");
   ASSERT_GT(peak[0], 1000);
   EXPECT_NEAR(double(peak[1]) / peak[0], 0.5, 0.05) << peak[0] << " " << peak[1];
