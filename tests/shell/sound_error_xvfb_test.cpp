@@ -18,6 +18,7 @@ constexpr char kBoxCaption[] = "DEBUG Message";
 // engine takes seconds there); no speed target.
 constexpr int kShowBoundMs = 15000;
 constexpr int kEndBoundMs = 20000;
+constexpr int kRepressMs = 2000;
 
 struct DamagedSound {
   const char* name;
@@ -81,10 +82,16 @@ TEST_P(SoundErrorXvfb, BoxComesUpAndASignalEndsTheEngine) {
 // does, with nothing left running.
 TEST_P(SoundErrorXvfb, AnsweringTheBoxEndsTheEngine) {
   ASSERT_NO_FATAL_FAILURE(StartUntilTheBoxIsUp());
+  // A key that reaches the box before it takes input is lost, as a
+  // player's would be: while the box stays up it is pressed again.
   ASSERT_TRUE(xsrv::PressKeyOn(kBoxCaption, XK_Return));
   int code = 0;
-  ASSERT_TRUE(Ended(kEndBoundMs, &code)) << "still running " << kEndBoundMs / 1000
-                                         << " s after the box was answered";
+  bool ended = Ended(kRepressMs, &code);
+  for (int waited = kRepressMs; !ended && waited < kEndBoundMs; waited += kRepressMs) {
+    if (xsrv::WindowShown(kBoxCaption)) xsrv::PressKeyOn(kBoxCaption, XK_Return);
+    ended = Ended(kRepressMs, &code);
+  }
+  ASSERT_TRUE(ended) << "still running " << kEndBoundMs / 1000 << " s after the box was answered";
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(fx::WaitFor(NothingLeft, 1000)) << "a process of the engine stayed behind";
 }

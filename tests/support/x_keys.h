@@ -40,16 +40,21 @@ inline void SendKeyEvent(Display* d, Window w, int type, KeySym keysym) {
 }
 
 // Presses and releases `keysym` on the window named `title`; false when
-// there is no display or no such window.
+// there is no display or no such window. A window that is not viewable
+// (yet, or any more) refuses the focus: that refusal is ignored here
+// rather than ending this process in Xlib's default handler, and the key
+// is sent all the same.
 inline bool PressKeyOn(const std::string& title, KeySym keysym) {
   Display* d = XOpenDisplay(nullptr);
   if (!d) return false;
+  XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   Window w = FindWindowNamed(d, DefaultRootWindow(d), title);
   if (w) {
     XSetInputFocus(d, w, RevertToParent, CurrentTime);
     for (int type : {KeyPress, KeyRelease}) SendKeyEvent(d, w, type, keysym);
-    XSync(d, False);
   }
+  XSync(d, False);
+  XSetErrorHandler(previous);
   XCloseDisplay(d);
   return w != 0;
 }
