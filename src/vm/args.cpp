@@ -111,16 +111,8 @@ char* SlotText(int s) {
 }
 }  // namespace
 
-namespace {
-// Clears the ids the last fetch marked given: only slots 1..g_ArgCount were
-// written since the table was last all zero.
-void ClearGiven() {
-  for (int s = 1; s <= g_ArgCount; ++s) g_ArgGiven[g_ArgSlot[s].id] = 0;
-}
-}  // namespace
-
 int Cmd_FetchArgsFrom(int cmd, const ArgDesc* desc, uint8_t argc, const uint8_t* expr, bool textAsType3) {
-  ClearGiven();
+  Cmd_FetchNoArgs();
   g_ArgCount = argc;
   if (cmd < 0 || cmd >= kCmdCount) cmd = 0;
   const uint32_t dataMask = Scene_DataDescMask(uint8_t(cmd));
@@ -129,15 +121,20 @@ int Cmd_FetchArgsFrom(int cmd, const ArgDesc* desc, uint8_t argc, const uint8_t*
   for (int s = 1; s <= argc; ++s) {
     const ArgDesc& d = desc[s - 1];
     ArgSlot& slot = g_ArgSlot[s];
+    g_ArgGiven[d.id] = uint8_t(s);
+    g_ArgInt[s] = 0;
+    // A call's label found at load keeps its index in the type and operator
+    // bytes: the call goes by that index, so its text is not made again and
+    // its slot keeps only the id, which the next fetch's clearing needs; CALL reads the
+    // label from its descriptor.
+    if (cmd == 44 && d.id == 0 && (d.type | d.op)) {
+      slot.id = 0;
+      continue;
+    }
     // A descriptor whose length is a pc or label index is never evaluated,
     // whatever the file's table says.
     const bool data = s < 32 && ((dataMask >> s) & 1);
     slot = ArgSlot{d.id, d.type, d.op, d.length, d.offset, data ? nullptr : expr + d.offset, 0, 0, 0, 0};
-    g_ArgGiven[d.id] = uint8_t(s);
-    g_ArgInt[s] = 0;
-    // A call's label found at load keeps its index in the type and operator
-    // bytes: the call goes by that index, so its text is not made again.
-    if (cmd == 44 && d.id == 0 && (d.type | d.op)) continue;
     uint8_t kind = data ? 2 : kinds[d.id];
     uint8_t type = d.type;
     if (kind == 0) {
@@ -168,8 +165,7 @@ int Cmd_FetchArgsFrom(int cmd, const ArgDesc* desc, uint8_t argc, const uint8_t*
 int Cmd_FetchArgs(int cmd) {
   const TaskRec* t = g_CurTask.task;
   if (!t || !t->hasScene || g_CurTask.instr >= t->code.count) {
-    ClearGiven();
-    g_ArgCount = 0;
+    Cmd_FetchNoArgs();
     return 0;
   }
   uint32_t i = g_CurTask.instr;

@@ -125,8 +125,11 @@ int32_t Cmd_Call() {
 }
 
 int32_t Cmd_ReturnValues() {
-  if (Cmd_FetchArgs(77)) return -1;
   TaskRec* t = g_CurTask.task;
+  // A bare RETURN has nothing to evaluate or check: only the last fetch's
+  // marks are cleared, as a fetch would.
+  if (t->code.argc[g_CurTask.instr] == 0) Cmd_FetchNoArgs();
+  else if (Cmd_FetchArgs(77)) return -1;
   int n = t->callDepth;
   if (n < 1) {
     // At depth 0 a RETURN ends the task; the system task must not end.
@@ -140,6 +143,6 @@ int32_t Cmd_ReturnValues() {
              f->retInt, f->retDbl, f->retStr);
   if (g_QuitRequested) return -1;
   t->callDepth = int8_t(n - 1);
-  if (!Task_EnterScene(t, f->retScene)) return -1;
+  if (!Task_MoveToScene(t, f->retScene)) return -1;
   return Task_SetPc(t, f->retPc) ? 0 : -1;
 }

@@ -87,7 +87,7 @@ bool Flow_GotoLabel(TaskRec* t, int32_t label, bool setDepths) {
     t->ifDepth = int8_t(ifDepth);
     t->loopDepth = int8_t(loopDepth);
   }
-  if (!Task_EnterScene(t, l.scene)) return false;
+  if (!Task_MoveToScene(t, l.scene)) return false;
   return Task_SetPc(t, l.pc);
 }
 

@@ -146,6 +146,13 @@ inline bool Task_EnterScene(TaskRec* task, uint16_t scene) {
   task->hasScene = 1;
   return true;
 }
+// Task_EnterScene for jumps, calls and returns: a task that already runs
+// `scene` keeps its code, which is that scene's loaded code (scenes stay
+// loaded for the run), so most moves skip the table lookup and the copy.
+inline bool Task_MoveToScene(TaskRec* task, uint16_t scene) {
+  if (task->hasScene && task->scene == scene) return true;
+  return Task_EnterScene(task, scene);
+}
 // Moves the task's pc, refusing a target outside its scene (error
 // kErrPcOutOfScene, quit 1).
 bool Task_PcOutOfScene(uint32_t pc);  // the report; false

@@ -50,6 +50,13 @@ int Cmd_FetchArgs(int cmd);
 // type byte of its label argument).
 int Cmd_FetchArgsFrom(int cmd, const ArgDesc* desc, uint8_t argc,
                       const uint8_t* expr, bool textAsType3);
+// What a fetch of an instruction without descriptors leaves: the ids the
+// last fetch marked given cleared (only slots 1..g_ArgCount were written
+// since the table was last all zero) and no slots.
+inline void Cmd_FetchNoArgs() {
+  for (int s = 1; s <= g_ArgCount; ++s) g_ArgGiven[g_ArgSlot[s].id] = 0;
+  g_ArgCount = 0;
+}
 // Range check of one value by check kind 1..28 (0 and others pass): 0, or
 // -1 after reporting with the command and argument names.
 int Cmd_CheckArg(int cmd, int id, uint8_t check, int64_t v);
