@@ -16,6 +16,8 @@
 // the workers starts to pay for their wake and wait.
 #include <benchmark/benchmark.h>
 
+#include "bench_main.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -212,11 +214,4 @@ void PrintSummary() {
 }  // namespace
 
 // Own entry point: the summary lines follow the benchmarks.
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  PrintSummary();
-  return 0;
-}
+int main(int argc, char** argv) { return Bench_RunThenSummarise(argc, argv, PrintSummary); }

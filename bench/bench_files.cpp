@@ -8,6 +8,8 @@
 // a name that exists; the summary prints "lookup N ns" and "index build N
 // ns/entry" for each size (pin the program to one core: taskset -c N).
 #include <benchmark/benchmark.h>
+
+#include "bench_main.h"
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -326,11 +328,4 @@ void PrintSummary() {
 }
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  PrintSummary();
-  return 0;
-}
+int main(int argc, char** argv) { return Bench_RunThenSummarise(argc, argv, PrintSummary); }
