@@ -4,7 +4,6 @@
 // scripts keep running while nothing on screen changes). "--frame-thread"
 // after the folder writes the variant whose frames run on the frame thread.
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "shell/startup.h"
@@ -32,12 +31,8 @@ int main(int argc, char** argv) {
   s.Jump("idle");
   fx::Files files = game.Build();
   files["cg\\bg.png"] = imgfix::WritePng(imgfix::Pattern(640, 480, false));
-  std::string pack = fx::PackImage(files, true);
-  std::string path = std::string(argv[1]) + "/data.qpf";
-  std::ofstream out(path, std::ios::binary);
-  out.write(pack.data(), std::streamsize(pack.size()));
-  if (!out) {
-    std::fprintf(stderr, "make_idle_game: cannot write %s\n", path.c_str());
+  if (!fx::WritePackedGame(argv[1], files)) {
+    std::fprintf(stderr, "make_idle_game: cannot write %s/data.qpf\n", argv[1]);
     return 1;
   }
   return 0;

@@ -2,7 +2,6 @@
 // given as the first argument; "--frame-thread" after it writes the variant
 // whose frames run on the frame thread.
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "demo_game.h"
@@ -15,12 +14,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   Sys_RegisterCommands();  // the same command table the engine runs with
-  std::string pack = fx::PackImage(demo::BuildFiles(frameThread), true);
-  std::string path = std::string(argv[1]) + "/data.qpf";
-  std::ofstream out(path, std::ios::binary);
-  out.write(pack.data(), std::streamsize(pack.size()));
-  if (!out) {
-    std::fprintf(stderr, "make_demo: cannot write %s\n", path.c_str());
+  if (!fx::WritePackedGame(argv[1], demo::BuildFiles(frameThread))) {
+    std::fprintf(stderr, "make_demo: cannot write %s/data.qpf\n", argv[1]);
     return 1;
   }
   return 0;

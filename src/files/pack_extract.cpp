@@ -104,7 +104,7 @@ int ZlibUncompress(uint8_t* out, uint32_t unpacked, const uint8_t* src, uint32_t
 }
 }  // namespace
 
-// libdeflate inflates a sound stream about twice as fast as zlib and gives
+// libdeflate inflates a whole stream about twice as fast as zlib and gives
 // the same bytes, so it answers whenever the stream is whole and gives
 // exactly `unpacked` bytes. Any other answer goes to zlib, whose status
 // decides the error: the two see some faults in another order (a stream

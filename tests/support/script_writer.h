@@ -274,6 +274,9 @@ void WriteLoose(const Files& files, const TempDir& dir);  // qvbin/... files
 bool UseStore(const Files& files);                         // compiler store
 std::string StoreArea(const Files& files);  // the compiler's data-area layout
 std::string PackImage(const Files& files, bool compress = false);  // one .qpf
+// The game packed, compressed, as "data.qpf" in `folder`; false when it
+// could not be written.
+bool WritePackedGame(const std::string& folder, const Files& files);
 
 // Little-endian appends, for tests that build odd files by hand.
 void PutU8(std::string& s, uint8_t v);
