@@ -2,20 +2,24 @@
 # An idle game's cost: the engine (build/tavren) runs a still picture whose
 # script waits one frame a turn for ever (bench/make_idle_game.cpp), under
 # xvfb-run with the null sound back end, pinned to one core. After it
-# settles, the CPU time (user + system, every thread, from /proc/PID/stat)
-# over 10 s windows, best of N, and then the system calls of every thread
+# settles, the CPU time of every thread (the scheduler's run time in
+# nanoseconds, /proc/PID/task/*/schedstat) over 10 s windows, best of N, and then the system calls of every thread
 # over 10 s (strace -c -f). Once with the frames on the main thread and once
-# on the frame thread.
+# on the frame thread; first the floor, measured the same way: a bare thread
+# that wakes 60 times a second (bench/wake_floor.cpp), which is what the
+# machine charges for the frames' wakes alone.
 #   bench/idle.sh [windows]   (default 3; IDLE_CORE chooses the core, default 2;
 #   IDLE_ENGINE another engine binary, such as an older build to compare)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 engine="${IDLE_ENGINE:-$root/build/tavren}"
 writer="$root/build/bench/make_idle_game"
+floor="$root/build/bench/wake_floor"
 windows="${1:-3}"
 core="${IDLE_CORE:-2}"
 secs=10
-[[ -x "$engine" && -x "$writer" ]] || { echo "idle: build first (cmake --build build --target tavren make_idle_game)" >&2; exit 1; }
+[[ -x "$engine" && -x "$writer" && -x "$floor" ]] ||
+  { echo "idle: build first (cmake --build build --target tavren make_idle_game wake_floor)" >&2; exit 1; }
 command -v strace >/dev/null || { echo "idle: strace is missing (apt-get install strace)" >&2; exit 1; }
 work="$(mktemp -d)"
 xvfb=""
@@ -24,10 +28,30 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-ticks="$(getconf CLK_TCK)"
+# Run time of every thread of the process, in nanoseconds. The clock-tick
+# figures of /proc/PID/stat are too coarse here: one tick in a 10 s window
+# is 0.1 % of a core.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f", s}'; }
 
-# utime + stime of the whole process, in clock ticks.
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# The least CPU share of process $1 over `windows` windows of `secs`.
+best_pct() {
+  local best="" a b pct i
+  for ((i = 0; i < windows; ++i)); do
+    a="$(cpu_ns "$1")"; sleep "$secs"; b="$(cpu_ns "$1")"
+    pct="$(awk -v a="$a" -v b="$b" -v s="$secs" 'BEGIN{printf "%.2f", 100 * (b - a) / 1e9 / s}')"
+    if [[ -z "$best" ]] || awk "BEGIN{exit !($pct < $best)}"; then best=$pct; fi
+  done
+  echo "$best"
+}
+
+measure_floor() {
+  taskset -c "$core" "$floor" &
+  local pid=$! best
+  sleep 1
+  best="$(best_pct "$pid")"
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+  echo "idle floor: $best % of a core (a bare thread waking 60 times a second; best of $windows x $secs s)"
+}
 
 measure() {  # mode folder [--frame-thread]
   local mode="$1" dir="$work/$2"
@@ -46,12 +70,8 @@ measure() {  # mode folder [--frame-thread]
   done
   [[ -n "$pid" ]] || { echo "idle: the engine did not start" >&2; exit 1; }
   sleep 3  # start-up, first frame, the picture shown
-  local best="" a b pct
-  for ((i = 0; i < windows; ++i)); do
-    a="$(cpu_ticks "$pid")"; sleep "$secs"; b="$(cpu_ticks "$pid")"
-    pct="$(awk -v d="$((b - a))" -v t="$ticks" -v s="$secs" 'BEGIN{printf "%.2f", 100 * d / t / s}')"
-    if [[ -z "$best" ]] || awk "BEGIN{exit !($pct < $best)}"; then best=$pct; fi
-  done
+  local best
+  best="$(best_pct "$pid")"
   local calls
   # strace prints its summary when the interrupt of `timeout` detaches it.
   timeout -s INT "$secs" strace -c -f -p "$pid" -o "$work/strace-$2.txt" >/dev/null 2>&1 || true
@@ -64,5 +84,6 @@ measure() {  # mode folder [--frame-thread]
   return 0
 }
 
+measure_floor
 measure "main thread" main
 measure "frame thread" frame --frame-thread

@@ -8,6 +8,7 @@
 #include "shell/frame.h"
 #include "shell/shell.h"
 #include "shell/startup.h"
+#include "sound/sound.h"
 
 
 namespace {
@@ -39,14 +40,19 @@ void WaitForSources(uint32_t ms) {
 
 // Main thread, frames on the frame thread: whatever arrives ends the pause
 // between turns; without anything it lasts about a frame at the usual 60 a
-// second, so that the pointer position the frames read (sampled each turn,
-// with no event while the pointer is outside the window) stays that fresh.
-// The frame rate itself is the frame thread's.
+// second, so that the pointer position the frames read (sampled each turn)
+// stays that fresh. Once nothing has arrived for a second the pause
+// stretches to a quarter of a second: the pointer's moves arrive as X
+// events (inside the window, and with the input extension outside it too),
+// and what the frame thread hands over wakes this thread. The frame rate
+// itself is the frame thread's.
 constexpr uint32_t kTurnWaitMs = 16;
+constexpr uint32_t kQuietTurnWaitMs = 250;
+constexpr uint32_t kQuietAfterMs = 1000;
 
 void WaitBetweenTurns() {
   if (Clock_IsManual()) Clock_SleepMs(1);
-  else WaitForSources(kTurnWaitMs);
+  else WaitForSources(Plat_MsSinceEvents() >= kQuietAfterMs ? kQuietTurnWaitMs : kTurnWaitMs);
 }
 
 // A later copy of the program asked this one to come to the front.
@@ -191,6 +197,7 @@ int32_t App_WaitInactivePause() {
 void App_OnDisplayLost() {
   g_ShutdownRequested = 1;
   g_QuitRequested = 1;
+  Snd_WakeThread();
   uint32_t start = Clock_Ms32();
   while (Clock_Ms32() - start < kDisplayLostGraceMs) {
     bool sound = g_SoundThreadState == kThreadRunning;

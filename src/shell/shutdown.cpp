@@ -76,6 +76,7 @@ bool Shutdown_RunBounded(void (*fn)(), uint32_t ms) {
 void Boot_ShutdownAll() {
   g_ShutdownRequested = 1;
   g_QuitRequested = 1;
+  Snd_WakeThread();  // a quiet sound thread sleeps until told
   bool soundEnded = Shutdown_WaitThreadState(g_SoundThreadState, kThreadEndWaitMs);
   if (!soundEnded) ReportStuck("the sound thread");
   bool frameEnded = Shutdown_WaitThreadState(g_FrameThreadState, kThreadEndWaitMs);

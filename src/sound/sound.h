@@ -279,11 +279,16 @@ void Snd_ReleaseDevice(bool threadEnded);
 // g_SoundLock: 0 go on, 1 the engine quits, < 0 the error that ends the
 // thread (not yet shown).
 int32_t Snd_RunPass();
+// The thread: a pass, then a sleep of 3 ms while requests wait, 20 ms while
+// anything sounds, and otherwise until the next post or wake (the shut-down
+// wakes it), so that a game with nothing playing costs the thread nothing.
 void Snd_ThreadLoop();
-// The thread's sleep between passes: `ms`, or less when a request is posted
-// meanwhile (a command is taken at once, not after the sleep).
+// The thread's sleep between passes: `ms` (negative: no limit), or less
+// when a request is posted meanwhile (a command is taken at once, not after
+// the sleep).
 void Snd_SleepBetweenPasses(int ms);
-// Cuts the thread's sleep short (every post calls it).
+// Cuts the thread's sleep short (every post calls it, and whoever asks the
+// thread to end: with nothing sounding it sleeps until then).
 void Snd_WakeThread();
 // Shows a thread error as the thread does and sets the sticky quit.
 void Snd_ShowThreadError(int32_t err);
@@ -303,6 +308,10 @@ bool Snd_IsEnabledChain(const ObjNode* node);
 bool Snd_IsPausedChain(const ObjNode* node);
 int32_t Snd_UpdateTree(ObjNode* first);
 int32_t Snd_RefillTree(ObjNode* first);
+// Something under `first` sounds (ramping, steady or fading out; paused
+// ones too): the passes have positions to track, halves to refill, ramps to
+// move or a focus change to follow for it.
+bool Snd_TreeSounding(const ObjNode* first);
 // Follows the focus: pauses or resumes the whole tree.
 int32_t Snd_FollowFocus();
 

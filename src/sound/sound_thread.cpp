@@ -1,5 +1,6 @@
 // The sound device and the sound thread: its passes under g_SoundLock, its
 // error box, and the release of every sound when it ends.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -27,6 +28,17 @@ std::thread& g_SoundThread = *new std::thread;
 std::mutex& g_WakeLock = *new std::mutex;
 std::condition_variable& g_Wake = *new std::condition_variable;
 bool g_Posted = false;
+
+// Sleeps between passes: while requests wait and while something sounds.
+// With nothing sounding the thread sleeps until a post or the shut-down
+// wakes it.
+constexpr int kPassRequestsMs = 3;
+constexpr int kPassSoundingMs = 20;
+constexpr int kPassUntilWoken = -1;
+
+// The last pass left nothing sounding (written under g_SoundLock by the
+// pass, read by the loop without it).
+std::atomic<bool> g_TreeQuiet{false};
 
 std::string Sjis(const char* utf8) { return Text_Utf8ToSjis(utf8); }
 
@@ -142,6 +154,7 @@ int32_t Snd_RunPass() {
     return r;
   }
   if ((r = Snd_RunRefillBatch(lock)) < 0) return r;
+  g_TreeQuiet = !Snd_TreeSounding(root->first);
   return g_QuitRequested ? 1 : 0;
 }
 
@@ -155,14 +168,16 @@ void Snd_WakeThread() {
 
 void Snd_SleepBetweenPasses(int ms) {
   std::unique_lock<std::mutex> hold(g_WakeLock);
-  g_Wake.wait_for(hold, std::chrono::milliseconds(ms), [] { return g_Posted; });
+  if (ms < 0) g_Wake.wait(hold, [] { return g_Posted; });
+  else g_Wake.wait_for(hold, std::chrono::milliseconds(ms), [] { return g_Posted; });
   g_Posted = false;
 }
 
 void Snd_ThreadLoop() {
+  g_TreeQuiet = false;
   for (;;) {
     bool waiting = g_SoundRing.read != g_SoundRing.write;
-    Snd_SleepBetweenPasses(waiting ? 3 : 20);
+    Snd_SleepBetweenPasses(waiting ? kPassRequestsMs : g_TreeQuiet ? kPassUntilWoken : kPassSoundingMs);
     int32_t r = Snd_RunPass();
     if (r < 0) {
       Snd_ShowThreadError(r);

@@ -172,6 +172,15 @@ int32_t Snd_RefillTree(ObjNode* first) {
   return 0;
 }
 
+bool Snd_TreeSounding(const ObjNode* first) {
+  for (const ObjNode* n = first; n; n = n->next) {
+    const SoundRec* rec = Snd_Record(n);
+    if (rec && Sounding(rec)) return true;
+    if (n->first && Snd_TreeSounding(n->first)) return true;
+  }
+  return false;
+}
+
 int32_t Snd_FollowFocus() {
   ObjNode* root = g_TreeRoots[kTreeSound].root;
   SndFocusInputs in = g_SndFocusHook ? g_SndFocusHook() : SndFocusInputs{};

@@ -2,9 +2,11 @@
 // on the main thread and on the frame thread: between frames the message
 // loop sleeps on its event sources, and what arrives there still reaches
 // it. A second copy's front request raises the window over another one,
-// and a key press sent to the window reaches the script, which ends the
-// game. Skipped without a display.
+// and a key press sent to the window after a quiet spell reaches the
+// script, which ends the game. Skipped without a display.
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "shell/engine_process.h"
 #include "support/image_writer.h"
@@ -18,6 +20,8 @@ constexpr int kShowBoundMs = 15000;
 // speed targets.
 constexpr int kBoundMs = 20000;
 constexpr int kKeyEnter = 13;
+// Past the second after which an idle loop pauses longer between turns.
+constexpr int kQuietMs = 1500;
 constexpr uint16_t kVarKeys = 144;  // hold counter by key number (1 in the first frame down)
 
 // The position of `w` among the root's children, bottom first; -1 when it
@@ -139,8 +143,12 @@ TEST_P(IdleWaitXvfb, FrontRequestAndKeyReachTheIdleEngine) {
                           kBoundMs))
       << "the front request was not served";
 
-  // An X event wakes it too: the script sees Enter held and ends the game.
+  // An X event wakes it too, after a quiet spell long enough for the loop's
+  // idle turns (the longer pause between turns, the pump that skips SDL's
+  // reads): the script sees Enter held and ends the game.
   XUnmapWindow(display_, cover);
+  XSync(display_, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(kQuietMs));
   PressAndHold(display_, engine, XK_Return);
   int code = -1;
   EXPECT_TRUE(Ended(kBoundMs, &code)) << "the key press did not reach the script";

@@ -105,6 +105,25 @@ TEST_F(ShutdownEngine, RunningFrameThreadEndsAndIsJoined) {
   EXPECT_GT(g_FrameCounter, 0u);
 }
 
+// With nothing sounding the sound thread sleeps until something wakes it;
+// the shut-down does, and the thread ends instead of being left as stuck.
+TEST_F(ShutdownEngine, QuietSoundThreadEndsAtTheShutdown) {
+  Idle(Main());
+  ASSERT_EQ(Start(), 0);
+  ASSERT_EQ(g_SoundThreadState.load(), kThreadRunning);
+  auto until = Clock::now() + std::chrono::milliseconds(200);
+  while (Clock::now() < until) {  // the keep-alive's requests taken, then quiet
+    Plat_PumpEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  auto t0 = Clock::now();
+  Boot_Shutdown();
+  started = false;
+  EXPECT_EQ(g_SoundThreadState.load(), kThreadEnded);
+  EXPECT_EQ(g_ShutdownStuckThreads, 0);
+  EXPECT_LE(MsSince(t0), 2000);
+}
+
 // The script ends the game on the frame thread; the thread has ended (and
 // asked the main window to close) before the shut-down begins.
 TEST_F(ShutdownEngine, FrameThreadAlreadyEnded) {

@@ -3,6 +3,7 @@
 // threads and the quit signal write, and the caller's own descriptors such
 // as the instance locks' sockets), so that an idle game costs no system
 // call between frames but the one that sleeps.
+#include "platform/display/event_gate.h"
 #include "platform/display/events.h"
 #include "platform/display/window_impl.h"
 #include "platform/os/wake.h"
@@ -13,11 +14,28 @@
 #include <poll.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <mutex>
 
 namespace {
 
 constexpr size_t kMaxHandles = 6;
+
+// The main thread's, but atomic: a test may pump on another thread.
+std::atomic<bool> g_QuietWait{false};
+std::atomic<int64_t> g_LastActivityMs{PlatEvents_NowMs()};
+
+// The main window's X connection as last asked of SDL, for that window
+// (asked again when the main window is another one, forgotten when the
+// video ends): each wait and pump of an idle loop needs it.
+struct DisplayOf {
+  SDL_Window* window = nullptr;
+  Display* display = nullptr;
+};
+std::mutex g_DisplayLock;
+DisplayOf g_Display;
 
 // The X connection of the main window; null without one (no video, the
 // dummy driver).
@@ -25,15 +43,47 @@ Display* MainDisplay() {
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return nullptr;
   PlatWindow* w = PlatWin_FromIndex(0);
   if (!w || !w->sdl) return nullptr;
+  std::lock_guard<std::mutex> lock(g_DisplayLock);
+  if (g_Display.window == w->sdl) return g_Display.display;
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(w->sdl, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
-  return info.info.x11.display;
+  Display* display = nullptr;
+  if (SDL_GetWindowWMInfo(w->sdl, &info) && info.subsystem == SDL_SYSWM_X11)
+    display = info.info.x11.display;
+  g_Display = {w->sdl, display};
+  return display;
 }
 
 }  // namespace
 
+int64_t PlatEvents_NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void PlatEvents_ForgetDisplay() {
+  std::lock_guard<std::mutex> lock(g_DisplayLock);
+  g_Display = {};
+}
+
+bool PlatEvents_TakeQuietWait() { return g_QuietWait.exchange(false); }
+
+void PlatEvents_NoteActivity() { g_LastActivityMs = PlatEvents_NowMs(); }
+
+uint32_t PlatEvents_MsSinceActivity() {
+  int64_t ms = PlatEvents_NowMs() - g_LastActivityMs.load();
+  return ms < 0 ? 0 : ms > 0xFFFFFFFF ? 0xFFFFFFFFu : uint32_t(ms);
+}
+
+uint32_t Plat_MsSinceEvents() { return PlatEvents_MsSinceActivity(); }
+
+bool PlatX11_EventsQueued() {
+  Display* display = MainDisplay();
+  return display && XEventsQueued(display, QueuedAlready) > 0;
+}
+
 uint32_t Plat_WaitEvents(uint32_t timeoutMs, std::span<const int> handles) {
+  g_QuietWait = false;
   // Events SDL or Xlib already read (while presenting or asking for the
   // pointer) would not make the connection readable again.
   if (SDL_WasInit(SDL_INIT_EVENTS) && SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return 0;
@@ -47,7 +97,14 @@ uint32_t Plat_WaitEvents(uint32_t timeoutMs, std::span<const int> handles) {
   if (display) fds[n++] = {ConnectionNumber(display), POLLIN, 0};
   const size_t first = n;
   for (size_t i = 0; i < handles.size() && i < kMaxHandles; ++i) fds[n++] = {handles[i], POLLIN, 0};
-  if (poll(fds.data(), nfds_t(n), int(timeoutMs)) <= 0) return 0;  // the time passed, or a signal
+  int got = poll(fds.data(), nfds_t(n), int(timeoutMs));
+  if (got == 0) {
+    // The time passed with nothing from anywhere, the X server included.
+    g_QuietWait = display != nullptr;
+    return 0;
+  }
+  if (got < 0) return 0;  // a signal: its wake is read by the next wait
+  PlatEvents_NoteActivity();
   if (fds[0].revents & POLLIN) PlatWake_Take();
   uint32_t ready = 0;
   for (size_t i = first; i < n; ++i)

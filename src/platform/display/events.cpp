@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/display/event_gate.h"
 #include "platform/display/input_keys.h"
 #include "platform/display/joystick.h"
 #include "platform/os/text.h"
@@ -190,16 +191,47 @@ bool PopPosted(PlatEvent* ev) {
 
 void Plat_SetWndProc(PlatWndProc proc) { g_WndProc = proc; }
 
+namespace {
+
+// See event_gate.h.
+constexpr uint32_t kGateAfterActivityMs = 1000;
+constexpr int64_t kFullPumpEveryMs = 500;
+std::atomic<int64_t> g_LastFullPumpMs{0};
+
+bool FullPumpDue() {
+  bool quiet = PlatEvents_TakeQuietWait();
+  int64_t now = PlatEvents_NowMs();
+  if (quiet && PlatEvents_MsSinceActivity() >= kGateAfterActivityMs &&
+      now - g_LastFullPumpMs.load() < kFullPumpEveryMs && !PlatX11_EventsQueued() &&
+      !PlatJoy_AnyDeviceOpen())
+    return false;
+  g_LastFullPumpMs = now;
+  return true;
+}
+
+// SDL's queue into the window procedure; with `pump` SDL first reads what
+// its sources have. Only the events queued now are taken: those the window
+// procedure causes (a size change that answers a size change) wait for the
+// next turn, so that one pump never chases its own tail.
+void TakeSdlEvents(bool pump) {
+  if (pump) SDL_PumpEvents();
+  int queued = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+  SDL_Event e;
+  int taken = 0;
+  while (taken < queued && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+    ++taken;
+    PlatEvent ev;
+    if (Translate(e, &ev)) Deliver(ev);
+  }
+  if (taken > 0) PlatEvents_NoteActivity();
+}
+
+}  // namespace
+
 bool Plat_PumpEvents() {
   if (g_QuitTaken) return false;
   RunMainCalls();
-  if (SDL_WasInit(SDL_INIT_EVENTS)) {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      PlatEvent ev;
-      if (Translate(e, &ev)) Deliver(ev);
-    }
-  }
+  if (SDL_WasInit(SDL_INIT_EVENTS)) TakeSdlEvents(FullPumpDue());
   PlatEvent ev;
   while (PopPosted(&ev)) Deliver(ev);
   RunMainCalls();

@@ -1,5 +1,7 @@
 #include "platform/display/joystick.h"
 
+#include "platform/display/event_gate.h"
+
 #include <SDL.h>
 
 #include <array>
@@ -39,6 +41,13 @@ int32_t PlatJoy_Init() {
     for (int i = 0; i < n; ++i) OpenDevice(i);
   }
   return PlatJoy_Count();
+}
+
+bool PlatJoy_AnyDeviceOpen() {
+  std::lock_guard<std::mutex> lock(g_JoyLock);
+  for (const Slot& s : g_Slots)
+    if (s.joy) return true;
+  return false;
 }
 
 int32_t PlatJoy_Count() {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/display/displays.h"
+#include "platform/display/event_gate.h"
 #include "platform/os/text.h"
 #include "platform/display/window_impl.h"
 #include "platform/display/x11_errors.h"
@@ -77,6 +78,7 @@ void Plat_VideoQuit() {
   while (SDL_WasInit(SDL_INIT_JOYSTICK)) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
   while (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   while (SDL_WasInit(SDL_INIT_EVENTS)) SDL_QuitSubSystem(SDL_INIT_EVENTS);
+  PlatEvents_ForgetDisplay();
   g_VideoUp = false;
 }
 

@@ -1,0 +1,139 @@
+// The main thread's idle wait and the pump behind it on a real X server
+// (run under xvfb-run): once nothing has arrived for a while the pump skips
+// SDL's own reads when the wait found the connection silent, and must still
+// take at once what the server sent. Skipped without a display.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/display/events.h"
+#include "platform/display/window.h"
+#include "platform/display/window_impl.h"
+#include "platform/os/signals.h"
+#include "support/xserver.h"
+
+// After the engine's headers: Xlib's macros (None, Bool) would break them.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+std::vector<PlatEvent> g_Seen;
+void Record(const PlatEvent& ev) { g_Seen.push_back(ev); }
+
+bool SawMove() {
+  for (const PlatEvent& ev : g_Seen)
+    if (ev.msg == PlatMsg::MouseMove) return true;
+  return false;
+}
+
+class EventGateXvfb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!xsrv::HaveDisplay()) GTEST_SKIP() << "no X display";
+    ASSERT_TRUE(xsrv::StartVideo());
+    Plat_SetWndProc(Record);
+    PlatWindowDesc d;
+    d.index = 0;
+    d.x = 200;
+    d.y = 200;
+    d.clientW = 200;
+    d.clientH = 150;
+    win = PlatWin_Create(d);
+    ASSERT_NE(win, nullptr);
+    PlatWin_Show(win);
+    other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    MovePointer(0, 0);
+  }
+  void TearDown() override {
+    if (other) XCloseDisplay(other);
+    if (win) PlatWin_Destroy(win);
+    Plat_ResetEvents();
+    PlatSignal_Reset();
+    g_Seen.clear();
+  }
+
+  // The pointer moved by another client, as a player's hand does; once
+  // this returns the server has sent this process the events it makes.
+  void MovePointer(int x, int y) {
+    XWarpPointer(other, 0, DefaultRootWindow(other), 0, 0, 0, 0, x, y);
+    XSync(other, False);
+  }
+
+  // Turns of an idle loop until nothing has arrived for longer than the
+  // pump's quiet threshold (at most 10 s).
+  bool Quiet() {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+      Plat_WaitEvents(20, {});
+      Plat_PumpEvents();
+      if (Plat_MsSinceEvents() > 1200) {
+        g_Seen.clear();
+        return true;
+      }
+    }
+    return false;
+  }
+
+  Display* OwnDisplay() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    return SDL_GetWindowWMInfo(win->sdl, &info) ? info.info.x11.display : nullptr;
+  }
+
+  PlatWindow* win = nullptr;
+  Display* other = nullptr;
+};
+
+// What the server sent before the wait ends the wait and is taken by the
+// pump that follows it, however long the loop was idle.
+TEST_F(EventGateXvfb, AnEventSentWhileIdleIsTakenByTheNextPump) {
+  ASSERT_TRUE(Quiet());
+  MovePointer(300, 260);
+  auto t0 = std::chrono::steady_clock::now();
+  Plat_WaitEvents(5000, {});
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(4)) << "the event ends the wait";
+  Plat_PumpEvents();
+  EXPECT_TRUE(SawMove());
+  EXPECT_LT(Plat_MsSinceEvents(), 1000u);
+}
+
+// An event Xlib read into its own queue after a silent wait (here by a
+// round trip, as a present's sync does) leaves nothing to read on the
+// connection; the pump must still take it.
+TEST_F(EventGateXvfb, AnEventXlibQueuedAfterASilentWaitIsTaken) {
+  ASSERT_TRUE(Quiet());
+  Plat_WaitEvents(10, {});  // the time passes: nothing from the server
+  MovePointer(320, 280);
+  Display* own = OwnDisplay();
+  ASSERT_NE(own, nullptr);
+  XSync(own, False);
+  ASSERT_GT(XEventsQueued(own, QueuedAlready), 0);
+  Plat_PumpEvents();
+  EXPECT_TRUE(SawMove());
+}
+
+// An idle loop keeps taking what arrives: a move every half second, each
+// seen within the next few turns.
+TEST_F(EventGateXvfb, EveryMoveOfAnIdleLoopIsSeen) {
+  ASSERT_TRUE(Quiet());
+  for (int i = 0; i < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    MovePointer(260 + 20 * i, 250);
+    g_Seen.clear();
+    for (int turn = 0; turn < 3 && !SawMove(); ++turn) {
+      Plat_WaitEvents(1000, {});
+      Plat_PumpEvents();
+    }
+    EXPECT_TRUE(SawMove()) << i;
+  }
+}
+
+}  // namespace
+
+#undef Bool
+#undef Status
+#undef None
