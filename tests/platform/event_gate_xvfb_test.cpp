@@ -116,6 +116,19 @@ TEST_F(EventGateXvfb, AnEventXlibQueuedAfterASilentWaitIsTaken) {
   EXPECT_TRUE(SawMove());
 }
 
+// A quiet wait speaks only for the pump right after it: when other work
+// came between (a modal loop, another case's frames), the pump reads the
+// connection again.
+TEST_F(EventGateXvfb, AQuietWaitDoesNotSpeakForALaterPump) {
+  ASSERT_TRUE(Quiet());
+  Plat_PumpEvents();        // a full pump just now, without a wait before it
+  Plat_WaitEvents(10, {});  // the time passes: nothing from the server
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  MovePointer(340, 290);
+  Plat_PumpEvents();
+  EXPECT_TRUE(SawMove());
+}
+
 // An idle loop keeps taking what arrives: a move every half second, each
 // seen within the next few turns.
 TEST_F(EventGateXvfb, EveryMoveOfAnIdleLoopIsSeen) {

@@ -14,13 +14,15 @@
 
 // The steady clock in milliseconds.
 int64_t PlatEvents_NowMs();
-// Main thread. The last wait ran out its time with nothing arriving;
-// cleared by the call, so that a pump not preceded by such a wait is always
-// a full one.
+// Main thread. The last wait ran out its time with nothing arriving, and
+// only just now; cleared by the call, so that a pump not right after such a
+// wait is always a full one.
 bool PlatEvents_TakeQuietWait();
 // Main thread: something arrived (an X event, another thread's wake, a
 // readable handle, an event taken from SDL's queue).
 void PlatEvents_NoteActivity();
+// Tests (through Plat_ResetEvents): no quiet wait, activity now.
+void PlatEvents_ResetGate();
 uint32_t PlatEvents_MsSinceActivity();
 // The video ends: the X connection kept for the idle loop goes with it.
 void PlatEvents_ForgetDisplay();

@@ -23,8 +23,13 @@ namespace {
 
 constexpr size_t kMaxHandles = 6;
 
+// A quiet wait speaks for the pump that follows it at once, not for one
+// after other work (a modal loop, a frame) that may have read the
+// connection meanwhile.
+constexpr int64_t kQuietWaitFreshMs = 10;
+
 // The main thread's, but atomic: a test may pump on another thread.
-std::atomic<bool> g_QuietWait{false};
+std::atomic<int64_t> g_QuietWaitEndMs{0};  // 0: the last wait was not quiet
 std::atomic<int64_t> g_LastActivityMs{PlatEvents_NowMs()};
 
 // The main window's X connection as last asked of SDL, for that window
@@ -66,7 +71,15 @@ void PlatEvents_ForgetDisplay() {
   g_Display = {};
 }
 
-bool PlatEvents_TakeQuietWait() { return g_QuietWait.exchange(false); }
+bool PlatEvents_TakeQuietWait() {
+  int64_t end = g_QuietWaitEndMs.exchange(0);
+  return end != 0 && PlatEvents_NowMs() - end <= kQuietWaitFreshMs;
+}
+
+void PlatEvents_ResetGate() {
+  g_QuietWaitEndMs = 0;
+  PlatEvents_NoteActivity();
+}
 
 void PlatEvents_NoteActivity() { g_LastActivityMs = PlatEvents_NowMs(); }
 
@@ -83,7 +96,7 @@ bool PlatX11_EventsQueued() {
 }
 
 uint32_t Plat_WaitEvents(uint32_t timeoutMs, std::span<const int> handles) {
-  g_QuietWait = false;
+  g_QuietWaitEndMs = 0;
   // Events SDL or Xlib already read (while presenting or asking for the
   // pointer) would not make the connection readable again.
   if (SDL_WasInit(SDL_INIT_EVENTS) && SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return 0;
@@ -100,7 +113,7 @@ uint32_t Plat_WaitEvents(uint32_t timeoutMs, std::span<const int> handles) {
   int got = poll(fds.data(), nfds_t(n), int(timeoutMs));
   if (got == 0) {
     // The time passed with nothing from anywhere, the X server included.
-    g_QuietWait = display != nullptr;
+    if (display) g_QuietWaitEndMs = PlatEvents_NowMs();
     return 0;
   }
   if (got < 0) return 0;  // a signal: its wake is read by the next wait

@@ -255,6 +255,8 @@ void Plat_ResetQuit() {
 
 void Plat_ResetEvents() {
   Plat_ResetQuit();
+  PlatEvents_ResetGate();
+  g_LastFullPumpMs = 0;
   {
     std::lock_guard<std::mutex> lock(g_QueueLock);
     g_Posted.clear();
