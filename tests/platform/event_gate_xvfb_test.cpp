@@ -49,7 +49,13 @@ class EventGateXvfb : public ::testing::Test {
     MovePointer(0, 0);
   }
   void TearDown() override {
-    if (other) XCloseDisplay(other);
+    // Back in the corner: on a server without a window manager the keyboard
+    // focus follows the pointer, and a later case's window opening under it
+    // would be handed the focus.
+    if (other) {
+      MovePointer(0, 0);
+      XCloseDisplay(other);
+    }
     if (win) PlatWin_Destroy(win);
     Plat_ResetEvents();
     PlatSignal_Reset();

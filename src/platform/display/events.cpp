@@ -209,19 +209,27 @@ bool FullPumpDue() {
   return true;
 }
 
-// SDL's queue into the window procedure; with `pump` SDL first reads what
-// its sources have. Only the events queued now are taken: those the window
-// procedure causes (a size change that answers a size change) wait for the
-// next turn, so that one pump never chases its own tail.
+// SDL's queue into the window procedure. With `pump`, SDL's own poll loop:
+// it reads what SDL's sources have once, then hands out what was queued up
+// to that moment (events the window procedure causes, such as a size change
+// answering a size change, wait for the next turn). Without, the events
+// already queued are taken, as many as there are now.
 void TakeSdlEvents(bool pump) {
-  if (pump) SDL_PumpEvents();
-  int queued = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
   SDL_Event e;
   int taken = 0;
-  while (taken < queued && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
-    ++taken;
-    PlatEvent ev;
-    if (Translate(e, &ev)) Deliver(ev);
+  if (pump) {
+    while (SDL_PollEvent(&e)) {
+      ++taken;
+      PlatEvent ev;
+      if (Translate(e, &ev)) Deliver(ev);
+    }
+  } else {
+    int queued = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    while (taken < queued && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+      ++taken;
+      PlatEvent ev;
+      if (Translate(e, &ev)) Deliver(ev);
+    }
   }
   if (taken > 0) PlatEvents_NoteActivity();
 }
