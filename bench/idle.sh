@@ -3,8 +3,8 @@
 # script waits one frame a turn for ever (bench/make_idle_game.cpp), under
 # xvfb-run with the null sound back end, pinned to one core. After it
 # settles, the CPU time of every thread (the scheduler's run time in
-# nanoseconds, /proc/PID/task/*/schedstat) over 10 s windows, best of N, and then the system calls of every thread
-# over 10 s (strace -c -f). Once with the frames on the main thread and once
+# nanoseconds, /proc/PID/task/*/schedstat) over 10 s windows, best of N,
+# and then the system calls of every thread over 10 s (strace -c -f). Once with the frames on the main thread and once
 # on the frame thread; first the floor, measured the same way: a bare thread
 # that wakes 60 times a second (bench/wake_floor.cpp), which is what the
 # machine charges for the frames' wakes alone.

@@ -2,9 +2,11 @@
 // every source of work (the X connection, the wake descriptor that other
 // threads and the quit signal write, and the caller's own descriptors such
 // as the instance locks' sockets), so that an idle game costs no system
-// call between frames but the one that sleeps.
+// call between frames but the one that sleeps; and the gate that tells the
+// pump after it whether SDL's sources need reading (event_gate.h).
 #include "platform/display/event_gate.h"
 #include "platform/display/events.h"
+#include "platform/display/joystick.h"
 #include "platform/display/window_impl.h"
 #include "platform/os/wake.h"
 
@@ -23,14 +25,22 @@ namespace {
 
 constexpr size_t kMaxHandles = 6;
 
-// A quiet wait speaks for the pump that follows it at once, not for one
-// after other work (a modal loop, a frame) that may have read the
-// connection meanwhile.
+// See event_gate.h. A quiet wait speaks for the pump that follows it at
+// once, not for one after other work (a modal loop, a frame) that may have
+// read the connection meanwhile.
 constexpr int64_t kQuietWaitFreshMs = 10;
+constexpr uint32_t kGateAfterActivityMs = 1000;
+constexpr int64_t kFullPumpEveryMs = 500;
+
+int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 // The main thread's, but atomic: a test may pump on another thread.
 std::atomic<int64_t> g_QuietWaitEndMs{0};  // 0: the last wait was not quiet
-std::atomic<int64_t> g_LastActivityMs{PlatEvents_NowMs()};
+std::atomic<int64_t> g_LastActivityMs{NowMs()};
+std::atomic<int64_t> g_LastFullPumpMs{0};
 
 // The main window's X connection as last asked of SDL, for that window
 // (asked again when the main window is another one, forgotten when the
@@ -61,38 +71,35 @@ Display* MainDisplay() {
 
 }  // namespace
 
-int64_t PlatEvents_NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 void PlatEvents_ForgetDisplay() {
   std::lock_guard<std::mutex> lock(g_DisplayLock);
   g_Display = {};
 }
 
-bool PlatEvents_TakeQuietWait() {
-  int64_t end = g_QuietWaitEndMs.exchange(0);
-  return end != 0 && PlatEvents_NowMs() - end <= kQuietWaitFreshMs;
-}
+void PlatEvents_NoteActivity() { g_LastActivityMs = NowMs(); }
 
 void PlatEvents_ResetGate() {
   g_QuietWaitEndMs = 0;
+  g_LastFullPumpMs = 0;
   PlatEvents_NoteActivity();
 }
 
-void PlatEvents_NoteActivity() { g_LastActivityMs = PlatEvents_NowMs(); }
-
-uint32_t PlatEvents_MsSinceActivity() {
-  int64_t ms = PlatEvents_NowMs() - g_LastActivityMs.load();
+uint32_t Plat_MsSinceEvents() {
+  int64_t ms = NowMs() - g_LastActivityMs.load();
   return ms < 0 ? 0 : ms > 0xFFFFFFFF ? 0xFFFFFFFFu : uint32_t(ms);
 }
 
-uint32_t Plat_MsSinceEvents() { return PlatEvents_MsSinceActivity(); }
-
-bool PlatX11_EventsQueued() {
-  Display* display = MainDisplay();
-  return display && XEventsQueued(display, QueuedAlready) > 0;
+bool PlatEvents_FullPumpDue() {
+  int64_t now = NowMs();
+  int64_t quietEnd = g_QuietWaitEndMs.exchange(0);
+  bool quiet = quietEnd != 0 && now - quietEnd <= kQuietWaitFreshMs;
+  if (quiet && Plat_MsSinceEvents() >= kGateAfterActivityMs &&
+      now - g_LastFullPumpMs.load() < kFullPumpEveryMs && !PlatJoy_AnyDeviceOpen()) {
+    Display* display = MainDisplay();
+    if (display && XEventsQueued(display, QueuedAlready) == 0) return false;
+  }
+  g_LastFullPumpMs = now;
+  return true;
 }
 
 uint32_t Plat_WaitEvents(uint32_t timeoutMs, std::span<const int> handles) {
@@ -113,7 +120,7 @@ uint32_t Plat_WaitEvents(uint32_t timeoutMs, std::span<const int> handles) {
   int got = poll(fds.data(), nfds_t(n), int(timeoutMs));
   if (got == 0) {
     // The time passed with nothing from anywhere, the X server included.
-    if (display) g_QuietWaitEndMs = PlatEvents_NowMs();
+    if (display) g_QuietWaitEndMs = NowMs();
     return 0;
   }
   if (got < 0) return 0;  // a signal: its wake is read by the next wait

@@ -193,22 +193,6 @@ void Plat_SetWndProc(PlatWndProc proc) { g_WndProc = proc; }
 
 namespace {
 
-// See event_gate.h.
-constexpr uint32_t kGateAfterActivityMs = 1000;
-constexpr int64_t kFullPumpEveryMs = 500;
-std::atomic<int64_t> g_LastFullPumpMs{0};
-
-bool FullPumpDue() {
-  bool quiet = PlatEvents_TakeQuietWait();
-  int64_t now = PlatEvents_NowMs();
-  if (quiet && PlatEvents_MsSinceActivity() >= kGateAfterActivityMs &&
-      now - g_LastFullPumpMs.load() < kFullPumpEveryMs && !PlatX11_EventsQueued() &&
-      !PlatJoy_AnyDeviceOpen())
-    return false;
-  g_LastFullPumpMs = now;
-  return true;
-}
-
 // SDL's queue into the window procedure. With `pump`, SDL's own poll loop:
 // it reads what SDL's sources have once, then hands out what was queued up
 // to that moment (events the window procedure causes, such as a size change
@@ -217,19 +201,17 @@ bool FullPumpDue() {
 void TakeSdlEvents(bool pump) {
   SDL_Event e;
   int taken = 0;
+  auto take = [&] {
+    ++taken;
+    PlatEvent ev;
+    if (Translate(e, &ev)) Deliver(ev);
+  };
   if (pump) {
-    while (SDL_PollEvent(&e)) {
-      ++taken;
-      PlatEvent ev;
-      if (Translate(e, &ev)) Deliver(ev);
-    }
+    while (SDL_PollEvent(&e)) take();
   } else {
     int queued = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
-    while (taken < queued && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
-      ++taken;
-      PlatEvent ev;
-      if (Translate(e, &ev)) Deliver(ev);
-    }
+    while (taken < queued && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+      take();
   }
   if (taken > 0) PlatEvents_NoteActivity();
 }
@@ -239,7 +221,7 @@ void TakeSdlEvents(bool pump) {
 bool Plat_PumpEvents() {
   if (g_QuitTaken) return false;
   RunMainCalls();
-  if (SDL_WasInit(SDL_INIT_EVENTS)) TakeSdlEvents(FullPumpDue());
+  if (SDL_WasInit(SDL_INIT_EVENTS)) TakeSdlEvents(PlatEvents_FullPumpDue());
   PlatEvent ev;
   while (PopPosted(&ev)) Deliver(ev);
   RunMainCalls();
@@ -264,7 +246,6 @@ void Plat_ResetQuit() {
 void Plat_ResetEvents() {
   Plat_ResetQuit();
   PlatEvents_ResetGate();
-  g_LastFullPumpMs = 0;
   {
     std::lock_guard<std::mutex> lock(g_QueueLock);
     g_Posted.clear();

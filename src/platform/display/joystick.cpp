@@ -1,7 +1,5 @@
 #include "platform/display/joystick.h"
 
-#include "platform/display/event_gate.h"
-
 #include <SDL.h>
 
 #include <array>

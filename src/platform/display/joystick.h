@@ -13,6 +13,8 @@ struct PlatJoyState {
 // Opens every pad present; returns the number of slots in use.
 int32_t PlatJoy_Init();
 int32_t PlatJoy_Count();  // slots in use (a slot keeps its number until unplugged)
+// A real pad (not a test's fake) is open: its state is read by SDL's pump.
+bool PlatJoy_AnyDeviceOpen();
 // False when no pad answers in that slot (unplugged or never there).
 bool PlatJoy_Read(int32_t slot, PlatJoyState* out);
 
