@@ -8,6 +8,7 @@
 #include "render/render.h"
 #include "shell/startup.h"
 #include "window_fixture.h"
+#include "xvfb_window.h"
 
 namespace {
 
@@ -88,6 +89,12 @@ TEST(InputCounters, SidedModifierAlsoPressesTheGenericKey) {
 }
 
 TEST(InputCounters, NoActiveWindowReleasesEverything) {
+  ASSERT_NE(MainWindow(), nullptr);
+  // In a run of every case in one process the window is a real one on the
+  // X server, and SDL hands out its focus change about 200 ms after the
+  // server's event: let that come first, so that it cannot make the window
+  // active again in the middle of the case.
+  xvfbwin::PumpFor(300);
   WindowRec* rec = ActiveMain();
   ASSERT_NE(rec, nullptr);
   Plat_InjectKey(kScReturn, true, 0);
