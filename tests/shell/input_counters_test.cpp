@@ -89,14 +89,14 @@ TEST(InputCounters, SidedModifierAlsoPressesTheGenericKey) {
 }
 
 TEST(InputCounters, NoActiveWindowReleasesEverything) {
-  ASSERT_NE(MainWindow(), nullptr);
+  WindowRec* rec = MainWindow();
+  ASSERT_NE(rec, nullptr);
   // In a run of every case in one process the window is a real one on the
   // X server, and SDL hands out its focus change about 200 ms after the
   // server's event: let that come first, so that it cannot make the window
   // active again in the middle of the case.
   xvfbwin::PumpFor(300);
-  WindowRec* rec = ActiveMain();
-  ASSERT_NE(rec, nullptr);
+  rec->active = 1;
   Plat_InjectKey(kScReturn, true, 0);
   Plat_InjectButton(1, true, 0, 10, 10);
   MouseInside(rec);
