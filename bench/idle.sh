@@ -4,12 +4,19 @@
 # xvfb-run with the null sound back end, pinned to one core. After it
 # settles, the CPU time of every thread (the scheduler's run time in
 # nanoseconds, /proc/PID/task/*/schedstat) over 10 s windows, best of N,
-# and then the system calls of every thread over 10 s (strace -c -f). Once with the frames on the main thread and once
-# on the frame thread; first the floor, measured the same way: a bare thread
-# that wakes 60 times a second (bench/wake_floor.cpp), which is what the
-# machine charges for the frames' wakes alone.
-#   bench/idle.sh [windows]   (default 3; IDLE_CORE chooses the core, default 2;
-#   IDLE_ENGINE another engine binary, such as an older build to compare)
+# and then the system calls of every thread over 10 s (strace -c -f). Once
+# with the frames on the main thread and once on the frame thread.
+#
+# The floor is a bare thread that wakes 60 times a second
+# (bench/wake_floor.cpp): what the machine charges for the frames' wakes
+# alone. On a virtual machine that charge moves with the host's load by a
+# factor of three or more from one minute to the next, so besides a run of
+# its own first, the floor also runs beside each engine run, on the next
+# core, measured over the same windows: the engine's figure is read against
+# the floor of the same moment.
+#   bench/idle.sh [windows]   (default 3; IDLE_CORE chooses the core, default 2,
+#   the floor beside it takes the next; IDLE_ENGINE another engine binary,
+#   such as an older build to compare)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 engine="${IDLE_ENGINE:-$root/build/tavren}"
@@ -17,6 +24,7 @@ writer="$root/build/bench/make_idle_game"
 floor="$root/build/bench/wake_floor"
 windows="${1:-3}"
 core="${IDLE_CORE:-2}"
+floorCore=$(((core + 1) % $(nproc)))
 secs=10
 [[ -x "$engine" && -x "$writer" && -x "$floor" ]] ||
   { echo "idle: build first (cmake --build build --target tavren make_idle_game wake_floor)" >&2; exit 1; }
@@ -33,15 +41,21 @@ trap cleanup EXIT
 # is 0.1 % of a core.
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f", s}'; }
 
-# The least CPU share of process $1 over `windows` windows of `secs`.
+# The least CPU share of each process given over the same `windows`
+# windows of `secs`, in their order, one line.
 best_pct() {
-  local best="" a b pct i
+  local -a best=() a=() b=()
+  local i j pct
   for ((i = 0; i < windows; ++i)); do
-    a="$(cpu_ns "$1")"; sleep "$secs"; b="$(cpu_ns "$1")"
-    pct="$(awk -v a="$a" -v b="$b" -v s="$secs" 'BEGIN{printf "%.2f", 100 * (b - a) / 1e9 / s}')"
-    if [[ -z "$best" ]] || awk "BEGIN{exit !($pct < $best)}"; then best=$pct; fi
+    a=(); for j in "$@"; do a+=("$(cpu_ns "$j")"); done
+    sleep "$secs"
+    b=(); for j in "$@"; do b+=("$(cpu_ns "$j")"); done
+    for ((j = 0; j < $#; ++j)); do
+      pct="$(awk -v a="${a[$j]}" -v b="${b[$j]}" -v s="$secs" 'BEGIN{printf "%.2f", 100 * (b - a) / 1e9 / s}')"
+      if [[ -z "${best[$j]:-}" ]] || awk "BEGIN{exit !($pct < ${best[$j]})}"; then best[$j]=$pct; fi
+    done
   done
-  echo "$best"
+  echo "${best[*]}"
 }
 
 measure_floor() {
@@ -69,9 +83,12 @@ measure() {  # mode folder [--frame-thread]
     [[ -n "$pid" ]] && break
   done
   [[ -n "$pid" ]] || { echo "idle: the engine did not start" >&2; exit 1; }
+  taskset -c "$floorCore" "$floor" &
+  local floorPid=$!
   sleep 3  # start-up, first frame, the picture shown
-  local best
-  best="$(best_pct "$pid")"
+  local best floorBeside
+  read -r best floorBeside <<<"$(best_pct "$pid" "$floorPid")"
+  kill "$floorPid"; wait "$floorPid" 2>/dev/null || true
   local calls
   # strace prints its summary when the interrupt of `timeout` detaches it.
   timeout -s INT "$secs" strace -c -f -p "$pid" -o "$work/strace-$2.txt" >/dev/null 2>&1 || true
@@ -79,7 +96,7 @@ measure() {  # mode folder [--frame-thread]
   kill -TERM "$pid"  # the quit signal ends the engine the orderly way
   wait "$xvfb" || true
   xvfb=""
-  echo "idle: $best % of a core, $((${calls:-0} / secs)) system calls a second ($mode; CPU best of $windows x $secs s)"
+  echo "idle: $best % of a core, $((${calls:-0} / secs)) system calls a second ($mode; CPU best of $windows x $secs s; the floor beside it $floorBeside %)"
   [[ -n "${IDLE_VERBOSE:-}" ]] && cat "$work/strace-$2.txt"
   return 0
 }

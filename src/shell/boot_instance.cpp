@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/display/display.h"
 #include "platform/os/os.h"
 #include "shell/shell.h"
 
@@ -10,6 +11,13 @@ namespace {
 // The three locks in their order; a released one is forgotten at once so
 // the final release does not touch it again.
 std::unique_ptr<InstanceLock> g_Locks[3];
+
+// Every change of a lock goes through here: the main loop's wait watches the
+// locks' sockets, and a closed socket's number may come back with a new one.
+void SetLock(int n, std::unique_ptr<InstanceLock> lock) {
+  g_Locks[n] = std::move(lock);
+  Plat_ForgetWaitSet();
+}
 
 std::string FolderLockName() {
   std::string name = g_ExeDir;
@@ -35,7 +43,7 @@ bool Boot_TakeStartLock() {
                stderr);
     return false;
   }
-  g_Locks[0] = std::move(lock);
+  SetLock(0, std::move(lock));
   return true;
 }
 
@@ -43,7 +51,7 @@ int Boot_TakeInstanceLock() {
   InstanceLock::Result r;
   std::unique_ptr<InstanceLock> lock = InstanceLock::Acquire(g_InstanceName, &r);
   if (lock) {
-    g_Locks[1] = std::move(lock);
+    SetLock(1, std::move(lock));
     return 1;
   }
   if (r == InstanceLock::Result::Held) {
@@ -63,7 +71,7 @@ bool Boot_TakeFolderLock() {
     if (r == InstanceLock::Result::Held) Boot_ActivateRunningInstance(name);
     return false;
   }
-  g_Locks[2] = std::move(lock);
+  SetLock(2, std::move(lock));
   Boot_ReleaseMutex(1);  // the folder lock stands in for the instance lock
   return true;
 }
@@ -88,7 +96,7 @@ int Boot_FrontRequestHandles(int out[2]) {
 }
 
 void Boot_ReleaseMutex(int n) {
-  if (n >= 0 && n < 3) g_Locks[n].reset();
+  if (n >= 0 && n < 3 && g_Locks[n]) SetLock(n, nullptr);
 }
 
 void Boot_ReleaseMutexes() {

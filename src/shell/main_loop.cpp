@@ -50,6 +50,20 @@ constexpr uint32_t kTurnWaitMs = 16;
 constexpr uint32_t kQuietTurnWaitMs = 250;
 constexpr uint32_t kQuietAfterMs = 1000;
 
+// Main thread, frames on this thread too: the input is sampled every turn
+// while things arrive, and once nothing has for a second, at the pace of the
+// frame-thread loop's quiet turns. A key, a button, a focus change, a window
+// state and the pointer's moves all arrive as X events, which end the quiet.
+uint64_t g_LastSampleMs = 0;
+
+bool InputSampleDue() {
+  if (g_FrameThreadMode || Clock_IsManual()) return true;
+  uint64_t now = Clock_Ms64();
+  if (Plat_MsSinceEvents() >= kQuietAfterMs && now - g_LastSampleMs < kQuietTurnWaitMs) return false;
+  g_LastSampleMs = now;
+  return true;
+}
+
 void WaitBetweenTurns() {
   if (Clock_IsManual()) Clock_SleepMs(1);
   else WaitForSources(Plat_MsSinceEvents() >= kQuietAfterMs ? kQuietTurnWaitMs : kTurnWaitMs);
@@ -116,6 +130,7 @@ void Main_SleepInFrame(uint32_t ms) {
 void Main_MessageLoop() {
   g_AppRunning = 1;
   g_FrontWaiting = true;
+  g_LastSampleMs = 0;
   if (!Drain()) return;
   bool quitPosted = false;
   while (g_AppRunning) {
@@ -127,7 +142,7 @@ void Main_MessageLoop() {
       quitPosted = true;
       Clock_SleepMs(1);
     } else {
-      Main_PollInput();
+      if (InputSampleDue()) Main_PollInput();
       if (g_FrameThreadMode) WaitBetweenTurns();
       else if (Main_RunFrame()) App_RequestQuit();
     }

@@ -6,13 +6,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <string>
 
+#include "platform/display/events.h"
 #include "platform/os/fs.h"
 #include "platform/os/instance.h"
 #include "shell/shell.h"
@@ -112,6 +115,37 @@ TEST(Instance, SecondCopyInTheFolderReachesTheRunningCopy) {
   Boot_ReleaseMutexes();
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
+}
+
+// The main loop sleeps on the locks' sockets: after the locks were given up
+// and taken again (the new socket most likely under the old number, which
+// the kernel dropped from the wait when it was closed), a second copy's
+// request still ends the wait.
+TEST(Instance, FrontRequestEndsTheWaitAfterTheLocksWereTakenAgain) {
+  Boot_InitPaths();
+  ASSERT_EQ(Boot_TakeInstanceLock(), 1);
+  int handles[2];
+  int n = Boot_FrontRequestHandles(handles);
+  ASSERT_EQ(n, 1);
+  const int before = handles[0];
+  EXPECT_EQ(Plat_WaitEvents(0, std::span<const int>(handles, size_t(n))), 0u);
+  Boot_ReleaseMutexes();
+  ASSERT_EQ(Boot_TakeInstanceLock(), 1);
+  n = Boot_FrontRequestHandles(handles);
+  ASSERT_EQ(n, 1);
+  if (handles[0] != before) std::fprintf(stderr, "note: the socket came back under another number\n");
+  int code = kStartLockBusy;
+  for (int attempt = 0; attempt < 20 && code == kStartLockBusy; ++attempt) {
+    code = RunSecondCopy("InstanceChild.SecondCopy", Fs_ExePath());
+    if (code == kStartLockBusy) usleep(50000);
+  }
+  ASSERT_EQ(code, 0);
+  // Bounded: a socket the wait no longer watches shows as the full wait.
+  EXPECT_NE(Plat_WaitEvents(10000, std::span<const int>(handles, size_t(n))), 0u)
+      << "the front request did not end the wait";
+  EXPECT_TRUE(Boot_PollFrontRequest());
+  Boot_ReleaseMutexes();
+  Plat_ResetEvents();
 }
 
 TEST(Instance, SecondCopyEndsAndFirstReceivesFrontRequest) {

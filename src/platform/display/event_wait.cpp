@@ -1,4 +1,4 @@
-// The main thread's wait between turns of its loop: one blocking poll on
+// The main thread's wait between turns of its loop: one blocking wait on
 // every source of work (the X connection, the wake descriptor that other
 // threads and the quit signal write, and the caller's own descriptors such
 // as the instance locks' sockets), so that an idle game costs no system
@@ -13,8 +13,10 @@
 // After the engine's headers: Xlib's macros (None, Bool) would break them.
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
-#include <poll.h>
+#include <sys/epoll.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -69,12 +71,71 @@ Display* MainDisplay() {
   return display;
 }
 
+// The descriptors of the main thread's wait, registered once in an epoll
+// set: a poll of them registers and drops every one of them on each call,
+// which an idle loop pays 60 times a second. The set is made again when the
+// descriptors asked for differ from the last wait's, or when one of them
+// may have been closed and its number given to another (Plat_ForgetWaitSet):
+// the kernel drops a closed descriptor from the set by itself, and a new
+// one under the same number would otherwise never be watched.
+class WaitSet {
+ public:
+  WaitSet() = default;
+  WaitSet(const WaitSet&) = delete;
+  WaitSet& operator=(const WaitSet&) = delete;
+  ~WaitSet() { Forget(); }
+
+  // The set's descriptor, watching exactly `fds` for reading (entry i of
+  // what the wait returns is fds[i]); -1 when the kernel refused one.
+  int Watch(const int* fds, size_t n) {
+    if (set_ >= 0 && n == count_ && std::equal(fds, fds + n, fds_.begin())) return set_;
+    Forget();
+    int set = epoll_create1(EPOLL_CLOEXEC);
+    if (set < 0) return -1;
+    for (size_t i = 0; i < n; ++i) {
+      if (fds[i] < 0) continue;  // no wake descriptor could be made
+      epoll_event ev{};
+      ev.events = EPOLLIN;
+      ev.data.u32 = uint32_t(i);
+      if (epoll_ctl(set, EPOLL_CTL_ADD, fds[i], &ev) != 0) {
+        close(set);
+        return -1;
+      }
+    }
+    std::copy(fds, fds + n, fds_.begin());
+    count_ = n;
+    set_ = set;
+    return set_;
+  }
+
+  void Forget() {
+    if (set_ >= 0) close(set_);
+    set_ = -1;
+    count_ = 0;
+  }
+
+ private:
+  int set_ = -1;
+  size_t count_ = 0;
+  std::array<int, kMaxHandles + 2> fds_{};
+};
+
+// The main thread's; any thread may mark it stale, and the next wait makes
+// it again.
+WaitSet g_WaitSet;
+std::atomic<bool> g_WaitSetStale{false};
+
 }  // namespace
 
 void PlatEvents_ForgetDisplay() {
-  std::lock_guard<std::mutex> lock(g_DisplayLock);
-  g_Display = {};
+  {
+    std::lock_guard<std::mutex> lock(g_DisplayLock);
+    g_Display = {};
+  }
+  Plat_ForgetWaitSet();
 }
+
+void Plat_ForgetWaitSet() { g_WaitSetStale = true; }
 
 void PlatEvents_NoteActivity() { g_LastActivityMs = NowMs(); }
 
@@ -111,13 +172,22 @@ uint32_t Plat_WaitEvents(uint32_t timeoutMs, std::span<const int> handles) {
   // No flush: SDL sends its requests as it makes them (a present ends with
   // a sync), and Xlib's flush would try to read the connection each time.
   if (display && XEventsQueued(display, QueuedAlready) > 0) return 0;
-  std::array<pollfd, kMaxHandles + 2> fds{};
+  std::array<int, kMaxHandles + 2> fds{};
   size_t n = 0;
-  fds[n++] = {PlatWake_Handle(), POLLIN, 0};
-  if (display) fds[n++] = {ConnectionNumber(display), POLLIN, 0};
+  fds[n++] = PlatWake_Handle();
+  if (display) fds[n++] = ConnectionNumber(display);
   const size_t first = n;
-  for (size_t i = 0; i < handles.size() && i < kMaxHandles; ++i) fds[n++] = {handles[i], POLLIN, 0};
-  int got = poll(fds.data(), nfds_t(n), int(timeoutMs));
+  for (size_t i = 0; i < handles.size() && i < kMaxHandles; ++i) fds[n++] = handles[i];
+  std::array<epoll_event, kMaxHandles + 2> ready{};
+  if (g_WaitSetStale.exchange(false)) g_WaitSet.Forget();
+  int set = g_WaitSet.Watch(fds.data(), n);
+  if (set < 0) {
+    // Out of descriptors or kernel memory: the clock is all there is to
+    // wait on, and the pump after it reads every source (no quiet verdict).
+    usleep(useconds_t(timeoutMs) * 1000);
+    return 0;
+  }
+  int got = epoll_wait(set, ready.data(), int(n), int(timeoutMs));
   if (got == 0) {
     // The time passed with nothing from anywhere, the X server included.
     if (display) g_QuietWaitEndMs = NowMs();
@@ -125,9 +195,12 @@ uint32_t Plat_WaitEvents(uint32_t timeoutMs, std::span<const int> handles) {
   }
   if (got < 0) return 0;  // a signal: its wake is read by the next wait
   PlatEvents_NoteActivity();
-  if (fds[0].revents & POLLIN) PlatWake_Take();
-  uint32_t ready = 0;
-  for (size_t i = first; i < n; ++i)
-    if (fds[i].revents) ready |= 1u << (i - first);
-  return ready;
+  uint32_t handlesReady = 0;
+  for (int i = 0; i < got; ++i) {
+    size_t index = ready[size_t(i)].data.u32;
+    if (index == 0) PlatWake_Take();
+    else if (index >= first) handlesReady |= 1u << (index - first);
+  }
+  return handlesReady;
 }
+

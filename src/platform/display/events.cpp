@@ -246,6 +246,7 @@ void Plat_ResetQuit() {
 void Plat_ResetEvents() {
   Plat_ResetQuit();
   PlatEvents_ResetGate();
+  Plat_ForgetWaitSet();
   {
     std::lock_guard<std::mutex> lock(g_QueueLock);
     g_Posted.clear();

@@ -57,6 +57,9 @@ void Plat_ResetQuit();
 // instance lock's) is readable, a quit signal arrived or `timeoutMs`
 // passed. Returns the readable handles, bit i for handles[i] (at most 6).
 uint32_t Plat_WaitEvents(uint32_t timeoutMs, std::span<const int> handles);
+// Any thread: a descriptor once given to Plat_WaitEvents was closed, or its
+// number may now name another: the next wait watches its handles anew.
+void Plat_ForgetWaitSet();
 // Main thread: milliseconds since something last arrived (an X event,
 // another thread's wake, a readable handle, an event SDL queued).
 uint32_t Plat_MsSinceEvents();
