@@ -99,22 +99,39 @@ TEST(InstanceChild, SecondCopyInTheFolder) {
 // The running copy holds only the folder lock (it gave up the instance
 // lock once it had it): the second copy takes the instance lock, stops at
 // the folder lock, and its front request reaches the running copy.
+// A folder of its own holding a hard link of this program, so that the
+// other instance tests running beside a case never meet its locks; the
+// paths are the link's.
+class OwnFolder {
+ public:
+  explicit OwnFolder(const char* name)
+      : folder_(std::string(TEST_BINARY_DIR) + "/" + name + "-" + std::to_string(getpid())),
+        exe_(folder_ + "/test_shell") {
+    std::filesystem::create_directories(folder_);
+    placed_ = fx::PlaceProgram(Fs_ExePath(), exe_, &why_);
+    if (placed_) Boot_InitPathsFrom(exe_);
+  }
+  ~OwnFolder() {
+    Boot_ReleaseMutexes();
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+  bool placed() const { return placed_; }
+  const std::string& why() const { return why_; }
+  const std::string& exe() const { return exe_; }
+
+ private:
+  std::string folder_, exe_, why_;
+  bool placed_ = false;
+};
+
 TEST(Instance, SecondCopyInTheFolderReachesTheRunningCopy) {
-  // A folder of its own (a hard link of this program), so the other
-  // instance tests running beside it never meet its locks.
-  const std::string folder = std::string(TEST_BINARY_DIR) + "/instance-folder-" + std::to_string(getpid());
-  const std::string exe = folder + "/test_shell";
-  std::filesystem::create_directories(folder);
-  std::string why;
-  ASSERT_TRUE(fx::PlaceProgram(Fs_ExePath(), exe, &why)) << why;
-  Boot_InitPathsFrom(exe);
+  OwnFolder own("instance-folder");
+  ASSERT_TRUE(own.placed()) << own.why();
   ASSERT_EQ(Boot_TakeInstanceLock(), 1);
   ASSERT_TRUE(Boot_TakeFolderLock());
   EXPECT_FALSE(Boot_PollFrontRequest());
-  EXPECT_TRUE(SecondCopyAsksToTheFront("InstanceChild.SecondCopyInTheFolder", exe));
-  Boot_ReleaseMutexes();
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
+  EXPECT_TRUE(SecondCopyAsksToTheFront("InstanceChild.SecondCopyInTheFolder", own.exe()));
 }
 
 // The main loop sleeps on the locks' sockets: after the locks were given up
@@ -122,7 +139,8 @@ TEST(Instance, SecondCopyInTheFolderReachesTheRunningCopy) {
 // the kernel dropped from the wait when it was closed), a second copy's
 // request still ends the wait.
 TEST(Instance, FrontRequestEndsTheWaitAfterTheLocksWereTakenAgain) {
-  Boot_InitPaths();
+  OwnFolder own("instance-wait");
+  ASSERT_TRUE(own.placed()) << own.why();
   ASSERT_EQ(Boot_TakeInstanceLock(), 1);
   int handles[2];
   int n = Boot_FrontRequestHandles(handles);
@@ -136,7 +154,7 @@ TEST(Instance, FrontRequestEndsTheWaitAfterTheLocksWereTakenAgain) {
   if (handles[0] != before) std::fprintf(stderr, "note: the socket came back under another number\n");
   int code = kStartLockBusy;
   for (int attempt = 0; attempt < 20 && code == kStartLockBusy; ++attempt) {
-    code = RunSecondCopy("InstanceChild.SecondCopy", Fs_ExePath());
+    code = RunSecondCopy("InstanceChild.SecondCopy", own.exe());
     if (code == kStartLockBusy) usleep(50000);
   }
   ASSERT_EQ(code, 0);
@@ -144,7 +162,6 @@ TEST(Instance, FrontRequestEndsTheWaitAfterTheLocksWereTakenAgain) {
   EXPECT_NE(Plat_WaitEvents(10000, std::span<const int>(handles, size_t(n))), 0u)
       << "the front request did not end the wait";
   EXPECT_TRUE(Boot_PollFrontRequest());
-  Boot_ReleaseMutexes();
   Plat_ResetEvents();
 }
 
