@@ -50,6 +50,9 @@ constexpr uint32_t kTurnWaitMs = 16;
 constexpr uint32_t kQuietTurnWaitMs = 250;
 constexpr uint32_t kQuietAfterMs = 1000;
 
+// Nothing has arrived for long enough that the loop takes its quiet pace.
+bool LoopQuiet() { return Plat_MsSinceEvents() >= kQuietAfterMs; }
+
 // Main thread, frames on this thread too: the input is sampled every turn
 // while things arrive, and once nothing has for a second, at the pace of the
 // frame-thread loop's quiet turns. A key, a button, a focus change, a window
@@ -59,14 +62,14 @@ uint64_t g_LastSampleMs = 0;
 bool InputSampleDue() {
   if (g_FrameThreadMode || Clock_IsManual()) return true;
   uint64_t now = Clock_Ms64();
-  if (Plat_MsSinceEvents() >= kQuietAfterMs && now - g_LastSampleMs < kQuietTurnWaitMs) return false;
+  if (LoopQuiet() && now - g_LastSampleMs < kQuietTurnWaitMs) return false;
   g_LastSampleMs = now;
   return true;
 }
 
 void WaitBetweenTurns() {
   if (Clock_IsManual()) Clock_SleepMs(1);
-  else WaitForSources(Plat_MsSinceEvents() >= kQuietAfterMs ? kQuietTurnWaitMs : kTurnWaitMs);
+  else WaitForSources(LoopQuiet() ? kQuietTurnWaitMs : kTurnWaitMs);
 }
 
 // A later copy of the program asked this one to come to the front.

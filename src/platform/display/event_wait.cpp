@@ -203,4 +203,3 @@ uint32_t Plat_WaitEvents(uint32_t timeoutMs, std::span<const int> handles) {
   }
   return handlesReady;
 }
-
