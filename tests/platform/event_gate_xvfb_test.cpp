@@ -1,7 +1,8 @@
 // The main thread's idle wait and the pump behind it on a real X server
 // (run under xvfb-run): once nothing has arrived for a while the pump skips
 // SDL's own reads when the wait found the connection silent, and must still
-// take at once what the server sent. Skipped without a display.
+// take at once what the server sent, and what SDL queued without the
+// server. Skipped without a display.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,11 +24,12 @@ namespace {
 std::vector<PlatEvent> g_Seen;
 void Record(const PlatEvent& ev) { g_Seen.push_back(ev); }
 
-bool SawMove() {
+bool Saw(PlatMsg msg) {
   for (const PlatEvent& ev : g_Seen)
-    if (ev.msg == PlatMsg::MouseMove) return true;
+    if (ev.msg == msg) return true;
   return false;
 }
+bool SawMove() { return Saw(PlatMsg::MouseMove); }
 
 class EventGateXvfb : public ::testing::Test {
  protected:
@@ -149,6 +151,54 @@ TEST_F(EventGateXvfb, EveryMoveOfAnIdleLoopIsSeen) {
     }
     EXPECT_TRUE(SawMove()) << i;
   }
+}
+
+// Events SDL queues by itself while the engine calls it (the window events
+// a size change or a show sends, the kept events a modal loop puts back)
+// never touch the X connection: after a quiet turn the wait must still end
+// at once and the pump take them.
+TEST_F(EventGateXvfb, AnEventSdlQueuedOnThisThreadEndsTheWait) {
+  ASSERT_TRUE(Quiet());
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.windowID = win->sdlId;
+  e.key.state = SDL_PRESSED;
+  e.key.keysym.scancode = SDL_SCANCODE_A;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  auto t0 = std::chrono::steady_clock::now();
+  Plat_WaitEvents(5000, {});
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(4)) << "the queued event ends the wait";
+  Plat_PumpEvents();
+  EXPECT_TRUE(Saw(PlatMsg::KeyDown));
+  Plat_ReleaseAllKeys();
+}
+
+// A key put into SDL's queue from another thread ends the main thread's
+// quiet wait and is taken by the pump after it.
+TEST_F(EventGateXvfb, AKeyInjectedFromAnotherThreadEndsTheWait) {
+  ASSERT_TRUE(Quiet());
+  std::thread injector([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Plat_InjectKey(SDL_SCANCODE_A, true, 0);
+  });
+  auto t0 = std::chrono::steady_clock::now();
+  Plat_WaitEvents(5000, {});
+  auto waited = std::chrono::steady_clock::now() - t0;
+  injector.join();
+  EXPECT_LT(waited, std::chrono::seconds(4)) << "the injected key ends the wait";
+  Plat_PumpEvents();
+  EXPECT_TRUE(Saw(PlatMsg::KeyDown));
+  Plat_ReleaseAllKeys();
+}
+
+// An idle loop's wait sleeps its time: nothing left marked by the pump
+// before it (SDL's own end-of-poll event included) ends it early.
+TEST_F(EventGateXvfb, TheWaitAfterAPumpSleepsWhenNothingArrives) {
+  ASSERT_TRUE(Quiet());
+  Plat_PumpEvents();  // a full pump: no quiet wait just before it
+  auto t0 = std::chrono::steady_clock::now();
+  Plat_WaitEvents(300, {});
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(250));
 }
 
 }  // namespace

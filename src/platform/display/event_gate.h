@@ -23,3 +23,19 @@ void PlatEvents_NoteActivity();
 void PlatEvents_ResetGate();
 // The video ends: the X connection kept for the idle loop goes with it.
 void PlatEvents_ForgetDisplay();
+
+// SDL's queue, watched from the start of the video to its end, so that a
+// quiet turn asks nothing of SDL: every event SDL adds itself passes a
+// watch that marks the queue, and the engine's own pushes mark it after
+// they are queued (waking the main thread when they come from another one).
+// Without the watch (no video), SDL is asked as before.
+void PlatEvents_WatchSdlQueue(bool on);
+// Whether SDL's events are up (the video, or the sound that starts them).
+bool PlatEvents_SdlEventsUp();
+// After an event was pushed into SDL's queue (any thread).
+void PlatEvents_NoteSdlPush();
+// The wait: whether SDL's queue may hold events.
+bool PlatEvents_SdlQueueMayHold();
+// The pump, before it takes SDL's queue: whether there is anything to take.
+// The mark is cleared: what is pushed from now on marks it again.
+bool PlatEvents_TakeSdlQueueMark();

@@ -43,6 +43,8 @@ int64_t NowMs() {
 std::atomic<int64_t> g_QuietWaitEndMs{0};  // 0: the last wait was not quiet
 std::atomic<int64_t> g_LastActivityMs{NowMs()};
 std::atomic<int64_t> g_LastFullPumpMs{0};
+// The X connection the last quiet wait watched (see g_QuietWaitEndMs).
+std::atomic<Display*> g_QuietDisplay{nullptr};
 
 // The main window's X connection as last asked of SDL, for that window
 // (asked again when the main window is another one, forgotten when the
@@ -54,10 +56,22 @@ struct DisplayOf {
 std::mutex g_DisplayLock;
 DisplayOf g_Display;
 
+// SDL's queue (event_gate.h): watched while the video is up, and marked
+// whenever something may have entered it since the pump last took it.
+std::atomic<bool> g_SdlWatched{false};
+std::atomic<bool> g_SdlMarked{true};
+
+// SDL's poll marks the end of what it read with an event of its own, which
+// it takes out again before the poll returns.
+int MarkSdlQueue(void*, SDL_Event* e) {
+  if (e->type != SDL_POLLSENTINEL) g_SdlMarked = true;
+  return 0;
+}
+
 // The X connection of the main window; null without one (no video, the
 // dummy driver).
 Display* MainDisplay() {
-  if (!SDL_WasInit(SDL_INIT_VIDEO)) return nullptr;
+  if (!g_SdlWatched.load()) return nullptr;
   PlatWindow* w = PlatWin_FromIndex(0);
   if (!w || !w->sdl) return nullptr;
   std::lock_guard<std::mutex> lock(g_DisplayLock);
@@ -132,7 +146,41 @@ void PlatEvents_ForgetDisplay() {
     std::lock_guard<std::mutex> lock(g_DisplayLock);
     g_Display = {};
   }
+  g_QuietDisplay = nullptr;
   Plat_ForgetWaitSet();
+}
+
+void PlatEvents_WatchSdlQueue(bool on) {
+  SDL_DelEventWatch(MarkSdlQueue, nullptr);
+  if (on) SDL_AddEventWatch(MarkSdlQueue, nullptr);
+  g_SdlMarked = true;
+  g_SdlWatched = on;
+}
+
+void PlatEvents_NoteSdlPush() {
+  // SDL calls its watches before it queues the event: from another thread
+  // the mark could be taken before the event is there. Marked again now
+  // that it is, and the main thread's wait ended to look.
+  g_SdlMarked = true;
+  if (!Plat_IsMainThread()) Plat_WakeMain();
+}
+
+bool PlatEvents_SdlEventsUp() { return g_SdlWatched.load() || SDL_WasInit(SDL_INIT_EVENTS); }
+
+bool PlatEvents_SdlQueueMayHold() {
+  // A mark only says that something may have entered: SDL is asked then,
+  // and an empty queue takes the mark away, so that the waits after it
+  // sleep (a wait is not always followed by a pump: the tests, a modal loop).
+  bool watched = g_SdlWatched.load();
+  if (watched && !g_SdlMarked.exchange(false)) return false;
+  if (!SDL_WasInit(SDL_INIT_EVENTS) || !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return false;
+  if (watched) g_SdlMarked = true;  // still there for the pump
+  return true;
+}
+
+bool PlatEvents_TakeSdlQueueMark() {
+  if (g_SdlWatched.load()) return g_SdlMarked.exchange(false);
+  return true;
 }
 
 void Plat_ForgetWaitSet() { g_WaitSetStale = true; }
@@ -156,8 +204,10 @@ bool PlatEvents_FullPumpDue() {
   bool quiet = quietEnd != 0 && now - quietEnd <= kQuietWaitFreshMs;
   if (quiet && Plat_MsSinceEvents() >= kGateAfterActivityMs &&
       now - g_LastFullPumpMs.load() < kFullPumpEveryMs && !PlatJoy_AnyDeviceOpen()) {
-    Display* display = MainDisplay();
-    if (display && XEventsQueued(display, QueuedAlready) == 0) return false;
+    // Xlib's own count, read without a call into Xlib: only this thread
+    // reads the connection.
+    Display* display = g_QuietDisplay.load();
+    if (display && QLength(display) == 0) return false;
   }
   g_LastFullPumpMs = now;
   return true;
@@ -167,11 +217,11 @@ uint32_t Plat_WaitEvents(uint32_t timeoutMs, std::span<const int> handles) {
   g_QuietWaitEndMs = 0;
   // Events SDL or Xlib already read (while presenting or asking for the
   // pointer) would not make the connection readable again.
-  if (SDL_WasInit(SDL_INIT_EVENTS) && SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return 0;
+  if (PlatEvents_SdlQueueMayHold()) return 0;
   Display* display = MainDisplay();
   // No flush: SDL sends its requests as it makes them (a present ends with
   // a sync), and Xlib's flush would try to read the connection each time.
-  if (display && XEventsQueued(display, QueuedAlready) > 0) return 0;
+  if (display && QLength(display) > 0) return 0;
   std::array<int, kMaxHandles + 2> fds{};
   size_t n = 0;
   fds[n++] = PlatWake_Handle();
@@ -190,7 +240,10 @@ uint32_t Plat_WaitEvents(uint32_t timeoutMs, std::span<const int> handles) {
   int got = epoll_wait(set, ready.data(), int(n), int(timeoutMs));
   if (got == 0) {
     // The time passed with nothing from anywhere, the X server included.
-    if (display) g_QuietWaitEndMs = NowMs();
+    if (display) {
+      g_QuietDisplay = display;
+      g_QuietWaitEndMs = NowMs();
+    }
     return 0;
   }
   if (got < 0) return 0;  // a signal: its wake is read by the next wait

@@ -193,12 +193,19 @@ void Plat_SetWndProc(PlatWndProc proc) { g_WndProc = proc; }
 
 namespace {
 
-// SDL's queue into the window procedure. With `pump`, SDL's own poll loop:
+// SDL's queue into the window procedure. When a full pump is due, SDL's own poll loop:
 // it reads what SDL's sources have once, then hands out what was queued up
 // to that moment (events the window procedure causes, such as a size change
-// answering a size change, wait for the next turn). Without, the events
-// already queued are taken, as many as there are now.
-void TakeSdlEvents(bool pump) {
+// answering a size change, wait for the next turn). Otherwise the events
+// already queued are taken, as many as there are now, and nothing is asked
+// of SDL when nothing entered its queue since the last turn.
+void TakeSdlEvents() {
+  if (!PlatEvents_SdlEventsUp()) return;
+  bool pump = PlatEvents_FullPumpDue();
+  // Cleared before the queue is taken: whatever enters it from now on marks
+  // it again for the next turn.
+  bool marked = PlatEvents_TakeSdlQueueMark();
+  if (!pump && !marked) return;
   SDL_Event e;
   int taken = 0;
   auto take = [&] {
@@ -221,7 +228,7 @@ void TakeSdlEvents(bool pump) {
 bool Plat_PumpEvents() {
   if (g_QuitTaken) return false;
   RunMainCalls();
-  if (SDL_WasInit(SDL_INIT_EVENTS)) TakeSdlEvents(PlatEvents_FullPumpDue());
+  TakeSdlEvents();
   PlatEvent ev;
   while (PopPosted(&ev)) Deliver(ev);
   RunMainCalls();
@@ -356,6 +363,7 @@ void Plat_InjectKey(int32_t scancode, bool down, int32_t window) {
   e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
   e.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
   SDL_PushEvent(&e);
+  PlatEvents_NoteSdlPush();
 }
 
 void Plat_InjectButton(int32_t button, bool down, int32_t window, int32_t x, int32_t y) {
@@ -370,6 +378,7 @@ void Plat_InjectButton(int32_t button, bool down, int32_t window, int32_t x, int
   e.button.y = y + BarRowsOf(window);
   e.button.clicks = 1;
   SDL_PushEvent(&e);
+  PlatEvents_NoteSdlPush();
 }
 
 void Plat_InjectMotion(int32_t window, int32_t x, int32_t y) {
@@ -379,6 +388,7 @@ void Plat_InjectMotion(int32_t window, int32_t x, int32_t y) {
   e.motion.x = x;
   e.motion.y = y + BarRowsOf(window);
   SDL_PushEvent(&e);
+  PlatEvents_NoteSdlPush();
 }
 
 void Plat_InjectWheel(int32_t window, int32_t notches) {
@@ -388,6 +398,7 @@ void Plat_InjectWheel(int32_t window, int32_t notches) {
   e.wheel.y = notches;
   e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
   SDL_PushEvent(&e);
+  PlatEvents_NoteSdlPush();
 }
 
 void Plat_InjectDrop(int32_t window, const std::vector<std::string>& utf8Paths) {
@@ -407,4 +418,5 @@ void Plat_InjectDrop(int32_t window, const std::vector<std::string>& utf8Paths) 
   c.type = SDL_DROPCOMPLETE;
   c.drop.windowID = id;
   SDL_PushEvent(&c);
+  PlatEvents_NoteSdlPush();
 }

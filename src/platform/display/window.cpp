@@ -57,6 +57,7 @@ bool Plat_VideoInit() {
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   Plat_VideoHints();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+  PlatEvents_WatchSdlQueue(true);
   // Ours, not Xlib's exit(), end the process when the X server goes away,
   // and a refused request is reported instead of ending it.
   PlatX11_InstallErrorHandlers();
@@ -75,6 +76,7 @@ void Plat_VideoQuit() {
   // SDL counts its starts: the display queries may have started the video
   // before the windows did. Every start ends here, so that the next
   // Plat_VideoInit connects again with the driver then asked for.
+  PlatEvents_WatchSdlQueue(false);
   while (SDL_WasInit(SDL_INIT_JOYSTICK)) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
   while (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   while (SDL_WasInit(SDL_INIT_EVENTS)) SDL_QuitSubSystem(SDL_INIT_EVENTS);
