@@ -193,12 +193,13 @@ void Plat_SetWndProc(PlatWndProc proc) { g_WndProc = proc; }
 
 namespace {
 
-// SDL's queue into the window procedure. When a full pump is due, SDL's own poll loop:
-// it reads what SDL's sources have once, then hands out what was queued up
-// to that moment (events the window procedure causes, such as a size change
-// answering a size change, wait for the next turn). Otherwise the events
-// already queued are taken, as many as there are now, and nothing is asked
-// of SDL when nothing entered its queue since the last turn.
+// SDL's queue into the window procedure. When a full pump is due, SDL's own
+// poll loop: it reads what SDL's sources have once, then hands out what was
+// queued up to that moment (events the window procedure causes, such as a
+// size change answering a size change, wait for the next turn). Otherwise
+// the events already queued are taken, as many as there are now, and
+// nothing is asked of SDL when nothing entered its queue since the last
+// turn.
 void TakeSdlEvents() {
   if (!PlatEvents_SdlEventsUp()) return;
   bool pump = PlatEvents_FullPumpDue();
@@ -354,6 +355,12 @@ uint32_t SdlIdOf(int32_t window) {
 }
 // Rows above the client area of a window (its menu bar strip).
 int32_t BarRowsOf(int32_t window) { return PlatWin_BarRows(PlatWin_FromIndex(window)); }
+// Into SDL's queue as if the system had sent it; the queue is marked once
+// the event is there (event_gate.h).
+void PushInjected(SDL_Event* e) {
+  SDL_PushEvent(e);
+  PlatEvents_NoteSdlPush();
+}
 }  // namespace
 
 void Plat_InjectKey(int32_t scancode, bool down, int32_t window) {
@@ -362,8 +369,7 @@ void Plat_InjectKey(int32_t scancode, bool down, int32_t window) {
   e.key.windowID = SdlIdOf(window);
   e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
   e.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
-  SDL_PushEvent(&e);
-  PlatEvents_NoteSdlPush();
+  PushInjected(&e);
 }
 
 void Plat_InjectButton(int32_t button, bool down, int32_t window, int32_t x, int32_t y) {
@@ -377,8 +383,7 @@ void Plat_InjectButton(int32_t button, bool down, int32_t window, int32_t x, int
   e.button.x = x;
   e.button.y = y + BarRowsOf(window);
   e.button.clicks = 1;
-  SDL_PushEvent(&e);
-  PlatEvents_NoteSdlPush();
+  PushInjected(&e);
 }
 
 void Plat_InjectMotion(int32_t window, int32_t x, int32_t y) {
@@ -387,8 +392,7 @@ void Plat_InjectMotion(int32_t window, int32_t x, int32_t y) {
   e.motion.windowID = SdlIdOf(window);
   e.motion.x = x;
   e.motion.y = y + BarRowsOf(window);
-  SDL_PushEvent(&e);
-  PlatEvents_NoteSdlPush();
+  PushInjected(&e);
 }
 
 void Plat_InjectWheel(int32_t window, int32_t notches) {
@@ -397,8 +401,7 @@ void Plat_InjectWheel(int32_t window, int32_t notches) {
   e.wheel.windowID = SdlIdOf(window);
   e.wheel.y = notches;
   e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
-  SDL_PushEvent(&e);
-  PlatEvents_NoteSdlPush();
+  PushInjected(&e);
 }
 
 void Plat_InjectDrop(int32_t window, const std::vector<std::string>& utf8Paths) {
@@ -406,17 +409,16 @@ void Plat_InjectDrop(int32_t window, const std::vector<std::string>& utf8Paths) 
   SDL_Event e{};
   e.type = SDL_DROPBEGIN;
   e.drop.windowID = id;
-  SDL_PushEvent(&e);
+  PushInjected(&e);
   for (const std::string& p : utf8Paths) {
     SDL_Event f{};
     f.type = SDL_DROPFILE;
     f.drop.windowID = id;
     f.drop.file = SDL_strdup(p.c_str());
-    SDL_PushEvent(&f);
+    PushInjected(&f);
   }
   SDL_Event c{};
   c.type = SDL_DROPCOMPLETE;
   c.drop.windowID = id;
-  SDL_PushEvent(&c);
-  PlatEvents_NoteSdlPush();
+  PushInjected(&c);
 }
