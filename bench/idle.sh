@@ -36,6 +36,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+source "$root/bench/idle_game.sh"
 # Run time of every thread of the process, in nanoseconds. The clock-tick
 # figures of /proc/PID/stat are too coarse here: one tick in a 10 s window
 # is 0.1 % of a core.
@@ -69,20 +70,10 @@ measure_floor() {
 
 measure() {  # mode folder [--frame-thread]
   local mode="$1" dir="$work/$2"
-  mkdir -p "$dir"
-  cp "$engine" "$dir/tavren"
-  "$writer" "$dir" ${3:-}
-  (cd "$dir" && TAVREN_AUDIO=null SDL_AUDIODRIVER=dummy DBUS_SESSION_BUS_ADDRESS=disabled: \
-     XDG_DATA_HOME="$dir/xdg" XDG_CONFIG_HOME="$dir/xdg" \
-     exec xvfb-run -a -s "-screen 0 1280x1024x24" taskset -c "$core" "$dir/tavren") &
-  xvfb=$!
-  local pid="" i
-  for ((i = 0; i < 100; ++i)); do
-    sleep 0.1
-    pid="$(pgrep -f -x "$dir/tavren" | head -n1 || true)"
-    [[ -n "$pid" ]] && break
-  done
-  [[ -n "$pid" ]] || { echo "idle: the engine did not start" >&2; exit 1; }
+  idle_game_start "$dir" "$engine" "$writer" "${3:-}" taskset -c "$core"
+  xvfb=$idle_runner
+  local pid
+  pid="$(idle_game_pid "^$dir/tavren\$")"
   taskset -c "$floorCore" "$floor" &
   local floorPid=$!
   sleep 3  # start-up, first frame, the picture shown

@@ -18,29 +18,20 @@ cmake --build "$build" --target tavren make_idle_game >/dev/null
 engine="$build/tavren"
 work="$(mktemp -d)"
 trap 'pkill -f "$work/" 2>/dev/null || true; rm -rf "$work"' EXIT
+source "$root/bench/idle_game.sh"
 
 # The functions one run touches over 10 s of idle turns, by their link names.
 profile() {  # folder [--frame-thread]
-  local dir="$work/$1"
-  mkdir -p "$dir"
-  cp "$engine" "$dir/tavren"
-  "$build/bench/make_idle_game" "$dir" ${2:-}
-  (cd "$dir" && TAVREN_AUDIO=null SDL_AUDIODRIVER=dummy DBUS_SESSION_BUS_ADDRESS=disabled: \
-     XDG_DATA_HOME="$dir/xdg" XDG_CONFIG_HOME="$dir/xdg" \
-     exec xvfb-run -a -s "-screen 0 1280x1024x24" valgrind --tool=callgrind --instr-atstart=no \
-       --demangle=no --callgrind-out-file="$dir/cg.out" "$dir/tavren") >/dev/null 2>&1 &
-  local runner=$! pid="" i
-  for ((i = 0; i < 100; ++i)); do
-    sleep 0.2
-    pid="$(pgrep -f "valgrind.bin .*$dir/tavren" | head -n1 || true)"
-    [[ -n "$pid" ]] && break
-  done
-  [[ -n "$pid" ]] || { echo "idle_order: the engine did not start" >&2; exit 1; }
+  local dir="$work/$1" pid
+  idle_game_start "$dir" "$engine" "$build/bench/make_idle_game" "${2:-}" \
+    valgrind --tool=callgrind --instr-atstart=no --demangle=no --callgrind-out-file="$dir/cg.out"
+  local runner=$idle_runner
+  pid="$(idle_game_pid "valgrind.bin .*$dir/tavren")"
   sleep 20  # start-up under valgrind, first frame, the picture shown
   callgrind_control -i on "$pid" >/dev/null
   sleep 10
   callgrind_control -d "$pid" >/dev/null
-  callgrind_control -k "$pid" >/dev/null || true
+  callgrind_control -k "$pid" >/dev/null 2>&1 || true  # it reports the lost connection
   wait "$runner" || true
   cat "$dir"/cg.out.* | sed -n "s/^c\{0,1\}fn=([0-9]*) //p" | sed "s/'.*//"
 }
