@@ -14,13 +14,18 @@ constexpr int kJoyKeyStride = 36;
 constexpr int kJoyButtons = 32;
 constexpr uint32_t kCursorHideDelayMs = 2500;
 
-struct KeyCounter {
-  int64_t counter = 0;
-  uint8_t edge = 0;        // 0 up, 2 down
-  uint64_t presses = 0;
+// Per key number: the hold counter (1 on the first frame down, rising while
+// held, zero or negative while up), the edge (0 up, 2 down) and the count of
+// presses. Three arrays rather than a record per key: the frame's pass over
+// the keyboard reads every key's edge and counter, and the edges and
+// counters side by side are a third of the cache lines the records were.
+struct KeyCounters {
+  std::array<int64_t, kKeyCount> counter{};
+  std::array<uint8_t, kKeyCount> edge{};
+  std::array<uint64_t, kKeyCount> presses{};
 };
 // Frame thread: updated once per frame by the shell's Input_UpdateFrame.
-extern std::array<KeyCounter, kKeyCount> g_KeyCounters;
+extern KeyCounters g_KeyCounters;
 // Pressed bytes (bit 7 down) of the frame being updated.
 extern std::array<uint8_t, kKeyCount> g_KeyPressed;
 

@@ -70,21 +70,20 @@ MousePos MouseFor(const WindowRec* rec, const ScreenView& v, int32_t gx, int32_t
 
 const std::array<uint8_t, kKeyTableSize> g_KeyTable = BuildKeyTable();
 
-void Input_KeyStayUp(int key) { g_KeyCounters[key].counter -= 1; }
+void Input_KeyStayUp(int key) { g_KeyCounters.counter[key] -= 1; }
 void Input_KeyPress(int key) {
-  KeyCounter& k = g_KeyCounters[key];
-  k.counter = 1;
-  k.edge = 2;
-  k.presses += 1;
+  g_KeyCounters.counter[key] = 1;
+  g_KeyCounters.edge[key] = 2;
+  g_KeyCounters.presses[key] += 1;
 }
 void Input_KeyRelease(int key) {
-  g_KeyCounters[key].counter = -1;
-  g_KeyCounters[key].edge = 0;
+  g_KeyCounters.counter[key] = -1;
+  g_KeyCounters.edge[key] = 0;
 }
-void Input_KeyStayDown(int key) { g_KeyCounters[key].counter += 1; }
+void Input_KeyStayDown(int key) { g_KeyCounters.counter[key] += 1; }
 
 void Input_RunTransition(int key) {
-  int i = g_KeyCounters[key].edge + ((g_KeyPressed[key] & 0x80) ? 1 : 0);
+  int i = g_KeyCounters.edge[key] + ((g_KeyPressed[key] & 0x80) ? 1 : 0);
   g_KeyTransitions[i & 3](key);
 }
 
@@ -144,7 +143,7 @@ void UpdateMouseKeys(int32_t active, int32_t wheel, uint8_t moved) {
   if (rec && rec->farOutside) {
     // Far outside the window only what is already held stays held.
     for (int k : kMouseKeys)
-      if (g_KeyCounters[k].counter <= 0) g_KeyPressed[k] = 0;
+      if (g_KeyCounters.counter[k] <= 0) g_KeyPressed[k] = 0;
   } else if (rec) {
     if (wheel > 0) g_KeyPressed[5] = 0x80;
     if (wheel < 0) g_KeyPressed[6] = 0x80;
@@ -158,9 +157,15 @@ void UpdateMouseKeys(int32_t active, int32_t wheel, uint8_t moved) {
 void UpdateKeyboard() {
   if (!g_InputOptions.keyboard) return;
   uint8_t any = 0;
+  // Nearly every key stays up from one frame to the next: with the usual
+  // stay-up transition in the table that step is done here, without the
+  // call through the table for each of them.
+  const bool plainStayUp = g_KeyTransitions[0] == Input_KeyStayUp;
   for (uint8_t k : g_KeyTable) {
-    any |= g_KeyPressed[k] & 0x80;
-    Input_RunTransition(k);
+    uint8_t down = g_KeyPressed[k] & 0x80;
+    any |= down;
+    if (plainStayUp && !down && g_KeyCounters.edge[k] == 0) g_KeyCounters.counter[k] -= 1;
+    else Input_RunTransition(k);
   }
   g_KeyPressed[0] = any;
   Input_RunTransition(0);

@@ -112,10 +112,13 @@ int Present_Window(WindowRec* rec) {
   // Size changes asked for by the window procedure take effect here, on the
   // thread that also writes into the buffer.
   if (rec->index == 0) Screen_ApplyPendingBuffer();
-  // From here to the commit the window cannot be destroyed under us.
-  std::unique_lock<std::mutex> hold = PlatPresent_LockWindows();
+  // The layers and the presented flag belong to this thread: a window with
+  // nothing new to show (most frames) takes no lock.
   LayerImage* root = Layer_Record(rec->layerSet);
   bool empty = !rec->showAtFirstFrame || !root || !root->visible;
+  if (empty ? !rec->presented : !root->subtreeDirty) return g_QuitRequested;
+  // From here to the commit the window cannot be destroyed under us.
+  std::unique_lock<std::mutex> hold = PlatPresent_LockWindows();
   if (empty) {
     if (rec->presented && rec->handle) {
       rec->presented = 0;

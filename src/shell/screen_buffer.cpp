@@ -1,6 +1,7 @@
 // The shown-size screen buffer. Size handlers on the main thread only ask
 // for a size; the thread that presents re-allocates before it presents, so
 // a scaler never writes into a buffer that a resize has freed.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,7 +12,10 @@ ScreenBuffer g_ScreenBuffer;
 std::mutex g_ScreenLock;
 
 namespace {
-bool g_Pending = false;
+// A size asked for and not yet applied. Written under g_ScreenLock; the
+// presenting thread reads it first without the lock, so that a frame with no
+// size change takes no lock for it.
+std::atomic<bool> g_Pending{false};
 int32_t g_PendingW = 0, g_PendingH = 0;
 }  // namespace
 
@@ -76,6 +80,7 @@ void Screen_RequestBuffer(int32_t w, int32_t h) {
 }
 
 void Screen_ApplyPendingBuffer() {
+  if (!g_Pending.load(std::memory_order_acquire)) return;
   AllocResult r;
   int32_t w, h;
   {

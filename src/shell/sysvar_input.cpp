@@ -16,10 +16,10 @@
 namespace {
 
 int64_t Hold(int64_t key) {
-  return key >= 0 && key < kKeyCount ? g_KeyCounters[size_t(key)].counter : 0;
+  return key >= 0 && key < kKeyCount ? g_KeyCounters.counter[size_t(key)] : 0;
 }
 int64_t Presses(int64_t key) {
-  return key >= 0 && key < kKeyCount ? int64_t(g_KeyCounters[size_t(key)].presses) : 0;
+  return key >= 0 && key < kKeyCount ? int64_t(g_KeyCounters.presses[size_t(key)]) : 0;
 }
 
 // Key number of joystick `j`'s direction d (0..3); -1 outside the table.

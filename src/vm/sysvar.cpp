@@ -126,11 +126,11 @@ namespace {
 // clears it.
 void SetKeyCounter(int64_t key, uint8_t op, int64_t v) {
   if (key <= 0 || key >= int64_t(kKeyCount)) return;
-  KeyCounter& k = g_KeyCounters[size_t(key)];
-  int64_t x = k.counter;
+  int64_t& counter = g_KeyCounters.counter[size_t(key)];
+  int64_t x = counter;
   VarOp_IntTable[op](&x, v);
-  bool down = k.edge != 0;
-  k.counter = (down ? x > 0 : x < 0) ? x : 0;
+  bool down = g_KeyCounters.edge[size_t(key)] != 0;
+  counter = (down ? x > 0 : x < 0) ? x : 0;
 }
 }  // namespace
 

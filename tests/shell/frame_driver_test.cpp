@@ -113,9 +113,9 @@ TEST_F(FrameDriver, SystemVariablesReadTheShellsCounters) {
   ASSERT_TRUE(SysVar_GetShell(110, 0, &v));
   EXPECT_EQ(uint64_t(v), g_VmPassCounter);
   // Keys: 144 by key number, 147.. by the button map, 281.. press counts.
-  g_KeyCounters[1].counter = 5;
-  g_KeyCounters[13].counter = -3;
-  g_KeyCounters[13].presses = 2;
+  g_KeyCounters.counter[1] = 5;
+  g_KeyCounters.counter[13] = -3;
+  g_KeyCounters.presses[13] = 2;
   g_ButtonMap[0] = 13;
   struct Case { int32_t n; int64_t index, want; };
   const Case cases[] = {

@@ -75,24 +75,24 @@ TEST(CursorCmd, AutoHideAfterTheModes) {
   g.Run();
   ASSERT_EQ(g_CursorShown.load(), 0);
   g.rec->outside = g.rec->farOutside = 0;  // the mouse is over the window
-  g_KeyCounters[7].counter = 1;  // the mouse moved
+  g_KeyCounters.counter[7] = 1;  // the mouse moved
   Cursor_UpdateAutoHide(g.rec, 10000, false);
   EXPECT_EQ(g_CursorShown.load(), 0);
-  g_KeyCounters[7].counter = 0;
+  g_KeyCounters.counter[7] = 0;
 
   g_CursorShown = 1;
   g_InputOptions.autoHide = 1;
-  g_KeyCounters[0].counter = 1;  // a key held starts the timer
+  g_KeyCounters.counter[0] = 1;  // a key held starts the timer
   Cursor_UpdateAutoHide(g.rec, 1000, false);
-  g_KeyCounters[0].counter = 0;
+  g_KeyCounters.counter[0] = 0;
   ASSERT_EQ(g.rec->hideTimerOn, 1);
   Cursor_UpdateAutoHide(g.rec, 1000 + kCursorHideDelayMs, false);
   EXPECT_EQ(g_CursorShown.load(), 1) << "not before the delay has passed";
   Cursor_UpdateAutoHide(g.rec, 1001 + kCursorHideDelayMs, false);
   EXPECT_EQ(g_CursorShown.load(), 0);
-  g_KeyCounters[7].counter = 1;
+  g_KeyCounters.counter[7] = 1;
   Cursor_UpdateAutoHide(g.rec, 5000, false);
-  g_KeyCounters[7].counter = 0;
+  g_KeyCounters.counter[7] = 0;
   EXPECT_EQ(g_CursorShown.load(), 1);
 }
 

@@ -202,7 +202,7 @@ bool PlatEvents_FullPumpDue() {
   int64_t now = NowMs();
   int64_t quietEnd = g_QuietWaitEndMs.exchange(0);
   bool quiet = quietEnd != 0 && now - quietEnd <= kQuietWaitFreshMs;
-  if (quiet && Plat_MsSinceEvents() >= kGateAfterActivityMs &&
+  if (quiet && now - g_LastActivityMs.load() >= int64_t(kGateAfterActivityMs) &&
       now - g_LastFullPumpMs.load() < kFullPumpEveryMs && !PlatJoy_AnyDeviceOpen()) {
     // Xlib's own count, read without a call into Xlib: only this thread
     // reads the connection.

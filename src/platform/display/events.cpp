@@ -26,6 +26,11 @@ std::atomic<bool> g_QuitTaken{false};
 std::mutex g_QueueLock;
 std::deque<PlatEvent> g_Posted;
 std::vector<std::function<void()>> g_MainCalls;
+// Whether either queue above holds something. Changed only under
+// g_QueueLock; the pump reads it first, so that a turn with nothing queued
+// takes no lock. A post from another thread that a pump just missed has
+// woken the main thread, whose next turn takes it.
+std::atomic<bool> g_QueueHolds{false};
 
 std::mutex g_KeyLock;
 std::array<bool, SDL_NUM_SCANCODES> g_ScanDown{};
@@ -171,20 +176,26 @@ bool Translate(const SDL_Event& e, PlatEvent* ev) {
 }
 
 void RunMainCalls() {
+  if (!g_QueueHolds.load(std::memory_order_acquire)) return;
   std::vector<std::function<void()>> calls;
   {
     std::lock_guard<std::mutex> lock(g_QueueLock);
     calls.swap(g_MainCalls);
+    g_QueueHolds = !g_Posted.empty();
   }
   for (auto& fn : calls) fn();
 }
 
 bool PopPosted(PlatEvent* ev) {
+  if (!g_QueueHolds.load(std::memory_order_acquire)) return false;
   std::lock_guard<std::mutex> lock(g_QueueLock);
-  if (g_Posted.empty()) return false;
-  *ev = std::move(g_Posted.front());
-  g_Posted.pop_front();
-  return true;
+  bool taken = !g_Posted.empty();
+  if (taken) {
+    *ev = std::move(g_Posted.front());
+    g_Posted.pop_front();
+  }
+  g_QueueHolds = !g_Posted.empty() || !g_MainCalls.empty();
+  return taken;
 }
 
 }  // namespace
@@ -259,6 +270,7 @@ void Plat_ResetEvents() {
     std::lock_guard<std::mutex> lock(g_QueueLock);
     g_Posted.clear();
     g_MainCalls.clear();
+    g_QueueHolds = false;
   }
   Plat_ReleaseAllKeys();
   g_DropFiles.clear();
@@ -271,6 +283,7 @@ void Plat_PostEvent(const PlatEvent& ev) {
   {
     std::lock_guard<std::mutex> lock(g_QueueLock);
     g_Posted.push_back(ev);
+    g_QueueHolds = true;
   }
   Plat_WakeMain();
 }
@@ -283,6 +296,7 @@ void Plat_RunOnMain(std::function<void()> fn) {
   {
     std::lock_guard<std::mutex> lock(g_QueueLock);
     g_MainCalls.push_back(std::move(fn));
+    g_QueueHolds = true;
   }
   Plat_WakeMain();
 }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <array>
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -16,6 +17,9 @@ struct Slot {
 
 std::mutex g_JoyLock;
 std::array<Slot, kPlatJoySlots> g_Slots;
+// Devices open in g_Slots (changed under g_JoyLock): the main thread's turn
+// asks this without the lock.
+std::atomic<int32_t> g_OpenDevices{0};
 
 void OpenDevice(int32_t deviceIndex) {
   SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
@@ -24,7 +28,9 @@ void OpenDevice(int32_t deviceIndex) {
   for (Slot& s : g_Slots) {
     if (s.joy || s.fake) continue;
     s.joy = SDL_JoystickOpen(deviceIndex);
-    if (s.joy) s.id = SDL_JoystickInstanceID(s.joy);
+    if (!s.joy) return;
+    s.id = SDL_JoystickInstanceID(s.joy);
+    g_OpenDevices += 1;
     return;
   }
 }
@@ -41,12 +47,7 @@ int32_t PlatJoy_Init() {
   return PlatJoy_Count();
 }
 
-bool PlatJoy_AnyDeviceOpen() {
-  std::lock_guard<std::mutex> lock(g_JoyLock);
-  for (const Slot& s : g_Slots)
-    if (s.joy) return true;
-  return false;
-}
+bool PlatJoy_AnyDeviceOpen() { return g_OpenDevices.load() > 0; }
 
 int32_t PlatJoy_Count() {
   std::lock_guard<std::mutex> lock(g_JoyLock);
@@ -106,6 +107,7 @@ void PlatJoy_OnRemoved(int32_t instanceId) {
       SDL_JoystickClose(s.joy);
       s.joy = nullptr;
       s.id = -1;
+      g_OpenDevices -= 1;
     }
   }
 }

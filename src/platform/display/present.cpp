@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/display/window_impl.h"
@@ -11,6 +12,11 @@
 namespace {
 
 std::mutex g_WindowsLock;
+
+// Some window's commitPending was set since the main thread last looked
+// (set under g_PlatPresentLock after the window's flag): a turn without a
+// picture from the frame thread neither locks nor walks the windows.
+std::atomic<bool> g_CommitWanted{false};
 
 // Canvas follows the client size; a new size starts black.
 void FitCanvas(PlatWindow* w) {
@@ -60,6 +66,7 @@ std::unique_lock<std::mutex> PlatPresent_LockWindows() {
 }
 
 void PlatPresent_CommitPending() {
+  if (!g_CommitWanted.exchange(false)) return;
   std::lock_guard<std::mutex> lock(g_PlatPresentLock);
   for (PlatWindow* w : PlatWin_ListLocked())
     if (w->commitPending) PlatPresent_CommitLocked(w);
@@ -123,6 +130,7 @@ void PlatPresent_Commit(PlatWindow* w) {
       return;
     }
     w->commitPending = true;
+    g_CommitWanted = true;
   }
   Plat_WakeMain();  // the main thread shows it on its next turn
 }
