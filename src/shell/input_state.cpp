@@ -158,13 +158,13 @@ void UpdateKeyboard() {
   if (!g_InputOptions.keyboard) return;
   uint8_t any = 0;
   // Nearly every key stays up from one frame to the next: with the usual
-  // stay-up transition in the table that step is done here, without the
-  // call through the table for each of them.
+  // stay-up transition in the table it is called directly, not through the
+  // table for each of them.
   const bool plainStayUp = g_KeyTransitions[0] == Input_KeyStayUp;
   for (uint8_t k : g_KeyTable) {
     uint8_t down = g_KeyPressed[k] & 0x80;
     any |= down;
-    if (plainStayUp && !down && g_KeyCounters.edge[k] == 0) g_KeyCounters.counter[k] -= 1;
+    if (plainStayUp && !down && g_KeyCounters.edge[k] == 0) Input_KeyStayUp(k);
     else Input_RunTransition(k);
   }
   g_KeyPressed[0] = any;

@@ -120,11 +120,11 @@ int Present_Window(WindowRec* rec) {
   // From here to the commit the window cannot be destroyed under us.
   std::unique_lock<std::mutex> hold = PlatPresent_LockWindows();
   if (empty) {
-    if (rec->presented && rec->handle) {
+    if (rec->handle) {
       rec->presented = 0;
       PaintBlack(rec);
     }
-  } else if (root->subtreeDirty) {
+  } else {
     rec->presented = 1;
     PresentFrameLocked(rec, rec->layerSet);
   }

@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/display/joystick.h"
 
 namespace {
@@ -13,21 +15,30 @@ class OpenPads : public ::testing::Test {
   void SetUp() override {
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) GTEST_SKIP() << SDL_GetError();
   }
-  void TearDown() override { SDL_QuitSubSystem(SDL_INIT_JOYSTICK); }
+  // A case that failed half-way leaves no pad open for the next one.
+  void TearDown() override {
+    while (!plugged_.empty()) Unplug(plugged_.back());
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+  }
 
   // Plugs a virtual pad in and hands it to the engine as the pump would.
-  static int32_t Plug() {
+  int32_t Plug() {
     int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 0);
     EXPECT_GE(index, 0) << SDL_GetError();
     int32_t id = SDL_JoystickGetDeviceInstanceID(index);
     PlatJoy_OnAdded(index);
+    plugged_.push_back(id);
     return id;
   }
-  static void Unplug(int32_t id) {
+  void Unplug(int32_t id) {
     PlatJoy_OnRemoved(id);
     for (int i = 0; i < SDL_NumJoysticks(); ++i)
       if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+    std::erase(plugged_, id);
   }
+
+ private:
+  std::vector<int32_t> plugged_;
 };
 
 TEST_F(OpenPads, AreCountedFromPlugToUnplug) {

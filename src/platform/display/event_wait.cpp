@@ -193,16 +193,21 @@ void PlatEvents_ResetGate() {
   PlatEvents_NoteActivity();
 }
 
-uint32_t Plat_MsSinceEvents() {
-  int64_t ms = NowMs() - g_LastActivityMs.load();
+namespace {
+// Milliseconds from the last activity to `now`, a time the caller read.
+uint32_t MsSinceEventsAt(int64_t now) {
+  int64_t ms = now - g_LastActivityMs.load();
   return ms < 0 ? 0 : ms > 0xFFFFFFFF ? 0xFFFFFFFFu : uint32_t(ms);
 }
+}  // namespace
+
+uint32_t Plat_MsSinceEvents() { return MsSinceEventsAt(NowMs()); }
 
 bool PlatEvents_FullPumpDue() {
   int64_t now = NowMs();
   int64_t quietEnd = g_QuietWaitEndMs.exchange(0);
   bool quiet = quietEnd != 0 && now - quietEnd <= kQuietWaitFreshMs;
-  if (quiet && now - g_LastActivityMs.load() >= int64_t(kGateAfterActivityMs) &&
+  if (quiet && MsSinceEventsAt(now) >= kGateAfterActivityMs &&
       now - g_LastFullPumpMs.load() < kFullPumpEveryMs && !PlatJoy_AnyDeviceOpen()) {
     // Xlib's own count, read without a call into Xlib: only this thread
     // reads the connection.

@@ -32,6 +32,9 @@ std::vector<std::function<void()>> g_MainCalls;
 // woken the main thread, whose next turn takes it.
 std::atomic<bool> g_QueueHolds{false};
 
+// After either queue changed, with g_QueueLock held.
+void NoteQueuesLocked() { g_QueueHolds = !g_Posted.empty() || !g_MainCalls.empty(); }
+
 std::mutex g_KeyLock;
 std::array<bool, SDL_NUM_SCANCODES> g_ScanDown{};
 uint8_t g_ButtonsDown = 0;  // bit (vk - 1) for the mouse keys 1, 2, 4, 5, 6
@@ -181,7 +184,7 @@ void RunMainCalls() {
   {
     std::lock_guard<std::mutex> lock(g_QueueLock);
     calls.swap(g_MainCalls);
-    g_QueueHolds = !g_Posted.empty();
+    NoteQueuesLocked();
   }
   for (auto& fn : calls) fn();
 }
@@ -194,7 +197,7 @@ bool PopPosted(PlatEvent* ev) {
     *ev = std::move(g_Posted.front());
     g_Posted.pop_front();
   }
-  g_QueueHolds = !g_Posted.empty() || !g_MainCalls.empty();
+  NoteQueuesLocked();
   return taken;
 }
 
@@ -270,7 +273,7 @@ void Plat_ResetEvents() {
     std::lock_guard<std::mutex> lock(g_QueueLock);
     g_Posted.clear();
     g_MainCalls.clear();
-    g_QueueHolds = false;
+    NoteQueuesLocked();
   }
   Plat_ReleaseAllKeys();
   g_DropFiles.clear();
@@ -283,7 +286,7 @@ void Plat_PostEvent(const PlatEvent& ev) {
   {
     std::lock_guard<std::mutex> lock(g_QueueLock);
     g_Posted.push_back(ev);
-    g_QueueHolds = true;
+    NoteQueuesLocked();
   }
   Plat_WakeMain();
 }
@@ -296,7 +299,7 @@ void Plat_RunOnMain(std::function<void()> fn) {
   {
     std::lock_guard<std::mutex> lock(g_QueueLock);
     g_MainCalls.push_back(std::move(fn));
-    g_QueueHolds = true;
+    NoteQueuesLocked();
   }
   Plat_WakeMain();
 }
