@@ -18,6 +18,24 @@ extern std::atomic<uint8_t> g_QuitRequested;
 // later report with quit flag 0 clears for the script VM.
 extern std::atomic<uint8_t> g_ShutdownRequested;
 
+// Why the process ends, as its exit status (README, "Exit status"). Any
+// thread may record a failure; the first one recorded stays, so the status
+// names the cause and not what followed from it. A normal end (the script's
+// end, the player's quit, a quit signal, a second start handed to the
+// running copy) records nothing.
+enum class ExitStatus : uint8_t {
+  Normal = 0,
+  Error = 1,        // a numbered error with the quit flag ended the engine
+  NoGame = 2,       // no game beside the engine (no pack holding qvbin, no compiler)
+  NoDisplay = 3,    // no display could be opened
+  NoFont = 4,       // no font the engine can draw its text with
+  StartFailed = 5,  // another failed start: program folder, instance lock, window, sound required
+};
+extern std::atomic<uint8_t> g_ExitStatus;
+void App_SetExitStatus(ExitStatus status);  // keeps an earlier failure
+void App_ClearExitStatus();                 // back to Normal (a requested stop, tests)
+int App_ExitCode();
+
 // Paths of the executable. The engine forms are Shift-JIS, lower-cased with
 // '\' separators (identity, names built by the engine); the host forms keep
 // the original case for every file operation.

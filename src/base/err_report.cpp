@@ -30,7 +30,10 @@ std::mutex g_ErrBufferLock;
 
 void SetQuit(int quit) {
   g_QuitRequested = uint8_t(quit);
-  if (quit) g_ShutdownRequested = 1;
+  if (quit) {
+    g_ShutdownRequested = 1;
+    App_SetExitStatus(ExitStatus::Error);
+  }
 }
 
 // Copies `src` after `at` in the format buffer, whole characters only, and

@@ -110,9 +110,9 @@ void Boot_Shutdown() { Boot_ShutdownAll(); }
 int Sys_RunEngine() {
   int r = int8_t(Sys_Startup() & 0xFF);
   if (r == 0) Main_MessageLoop();
-  // A stop on purpose (the settings and licence switches, a second copy)
-  // is a normal end; a reported failure is not.
-  bool failed = r != 0 && g_ShutdownRequested && !g_StartupEndedEarly;
+  // A stop on purpose (the licence switch, a second copy) is a normal end;
+  // a start that failed without a numbered error still fails.
+  if (r != 0 && !g_StartupEndedEarly) App_SetExitStatus(ExitStatus::StartFailed);
   Boot_Shutdown();
-  return failed ? 1 : 0;
+  return App_ExitCode();
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "base/engine_state.h"
 #include "platform/os/fs.h"
 #include "shell/shell.h"
 #include "shell/startup.h"
@@ -132,7 +133,8 @@ TEST_F(StuckThreadExit, EndsWithItsCodeAndFlushedOutput) {
   const std::string err = ReadAll(folder_ + "/err.txt");
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0)
                                  << "\n" << err;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << err;
+  // The script's error ended the engine: the failure's status, not 0.
+  EXPECT_EQ(WEXITSTATUS(status), int(ExitStatus::Error)) << err;
   EXPECT_NE(err.find("shut-down: the frame thread did not end"), std::string::npos) << err;
   EXPECT_NE(out.find(kMarker), std::string::npos) << out;
 }

@@ -119,6 +119,7 @@ void KeepAll() {
   // Reports, quit and shut-down flags and the reporter's hooks.
   Keep(g_QuitRequested);
   Keep(g_ShutdownRequested);
+  Keep(g_ExitStatus);
   Keep(g_RestartRequested);
   Keep(g_ErrDialogShown);
   Keep(g_ErrTextTable);
