@@ -3,6 +3,7 @@
 
 #include "files/files.h"
 #include "platform/os/os.h"
+#include "shell/boot_paths.h"
 #include "shell/shell.h"
 
 
@@ -17,7 +18,9 @@ uint32_t U32At(const std::vector<uint8_t>& b, size_t at) {
 
 // The linked image ends where the appended block begins: this host's
 // counterpart of the built size that a resource of the program records.
-uint32_t Boot_ReadBuiltSize() { return Exe_ElfImageEnd(g_ModulePathHost); }
+// The block is the program file's own, also when the engine was started
+// through a link to it.
+uint32_t Boot_ReadBuiltSize() { return Exe_ElfImageEnd(Boot_ProgramFile()); }
 
 AppendedHeader Boot_ReadAppendedHeader(const std::string& hostPath, uint32_t builtSize) {
   AppendedHeader h;
@@ -61,16 +64,16 @@ int Boot_CheckAppendedData() {
     Sys_MessageBoxF(nullptr, "FS");
     return -1;
   }
-  AppendedHeader h = Boot_ReadAppendedHeader(g_ModulePathHost, built);
+  AppendedHeader h = Boot_ReadAppendedHeader(Boot_ProgramFile(), built);
   if (Boot_JudgeAppendedHeader(built, h) != 1) return 0;
-  if (!Boot_HasAppendedMagic(g_ModulePathHost, built)) return 0;
+  if (!Boot_HasAppendedMagic(Boot_ProgramFile(), built)) return 0;
   g_AppendedPackOffset = h.packOffset;  // upper half 0
   g_PreviewSize = h.previewSize;
   g_ScreenSaverMode = h.previewSize != 0;
   g_HasAppendedData = 1;
   g_DataPackaged = 1;
   g_FileAppended.present = 1;
-  g_FileAppended.exePath = g_ModulePathHost;
+  g_FileAppended.exePath = Boot_ProgramFile();
   g_FileAppended.packStart = uint64_t(built) + h.packOffset;
   return 1;
 }
@@ -100,13 +103,13 @@ std::vector<uint8_t> Saver_LoadPreviewBitmap(uint32_t* size) {
   *size = 0;
   std::vector<uint8_t> head, bmp;
   if (int32_t(g_BuiltSize) <= 0 ||
-      !Fs_ReadBytes(g_ModulePathHost, uint64_t(g_BuiltSize) + 8, 4, &head) || head.size() != 4)
+      !Fs_ReadBytes(Boot_ProgramFile(), uint64_t(g_BuiltSize) + 8, 4, &head) || head.size() != 4)
     return {};
   uint32_t s = U32At(head, 0);
-  int64_t fileSize = Fs_FileSize(g_ModulePathHost);
+  int64_t fileSize = Fs_FileSize(Boot_ProgramFile());
   if (fileSize < 0 || uint64_t(g_BuiltSize) + kAppendedHeaderSize + s > uint64_t(fileSize))
     return {};
-  if (!Fs_ReadBytes(g_ModulePathHost, uint64_t(g_BuiltSize) + kAppendedHeaderSize, s, &bmp) ||
+  if (!Fs_ReadBytes(Boot_ProgramFile(), uint64_t(g_BuiltSize) + kAppendedHeaderSize, s, &bmp) ||
       bmp.size() != s)
     return {};
   int32_t w, h;

@@ -4,11 +4,13 @@
 // the compiler to end and takes a checked copy of the area as the compiler
 // store. Everything that comes from the other process (sizes, lengths, the
 // path) is checked before it is used.
+#include <cstdio>
 #include <cstring>
 
 #include "base/base.h"
 #include "files/files.h"
 #include "platform/os/os.h"
+#include "shell/boot_paths.h"
 #include "shell/link.h"
 #include "shell/startup.h"
 
@@ -55,6 +57,20 @@ std::string TakeDataFolder(const uint8_t* block) {
   return std::string(p, strnlen(p, kLinkPathBytes));
 }
 
+// No packaged game and no compiler for loose scripts: there is nothing to
+// run here. The licence notice alone gives no hint of it, so one line on
+// stderr says where the engine looked and what it needs.
+void TellNoGame() {
+  std::string folder = g_ExeDirHost.empty() ? std::string(".") : g_ExeDirHost;
+  // Started through a link in another folder: that folder was looked at too.
+  const std::string& started = Boot_StartFolder();
+  if (!started.empty() && started != folder) folder = started + " or " + folder;
+  std::fprintf(stderr,
+               "tavren: no game in %s: it needs a *.qpf holding qvbin, or loose qvbin/*.qbn with "
+               "the game's compiler (system/DEVuv/DEVuv)\n",
+               folder.c_str());
+}
+
 }  // namespace
 
 std::string Link_EngineFolder(const std::string& hostFolder) {
@@ -71,6 +87,9 @@ int Compiler_Run() {
   std::string program;
   std::vector<uint8_t> probe;
   if (!Fs_Resolve(kLinkCompilerPath, &program) || !Fs_ReadBytes(program, 0, 1, &probe)) {
+    // Recorded before the notice, whose report would record a plain error.
+    App_SetExitStatus(ExitStatus::NoGame);
+    TellNoGame();
     g_ErrCaption = "License Information";
     Err_Show(100000, 1);
     return 1;

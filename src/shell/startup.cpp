@@ -6,15 +6,18 @@
 // animated-character host) are not in the table; the
 // platform's no-ops (common controls, desktop composition, the input-method
 // detach, the optional library) have nothing to do here.
+#include <cstdio>
 #include <cstring>
 
 #include "files/files.h"
 #include "files/script_data.h"
 #include "graphics/graphics.h"
 #include "media/media.h"
-#include "platform/os/os.h"
 #include "platform/display/display.h"
+#include "platform/fonts/fonts.h"
+#include "platform/os/os.h"
 #include "render/render.h"
+#include "shell/boot_paths.h"
 #include "shell/frame.h"
 #include "shell/link.h"
 #include "shell/shell.h"
@@ -89,9 +92,20 @@ int StepInfoSwitch() {
   return -1;
 }
 
+// Without a face that covers Japanese text the game's messages come out
+// invisible and the boxes' buttons as dots; the engine still runs (a game
+// may show only pictures), but a player is told what to install.
+int StepFontCover() {
+  if (!Fonts_AnyFaceCovers({U'あ', U'ア', U'漢', U'字'}))
+    std::fputs("tavren: no Japanese font found (fontconfig lists no face covering あ, ア, 漢, 字): "
+               "install fonts-ipafont-gothic\n",
+               stderr);
+  return 0;
+}
+
 int StepPackIndex() {
   g_FileAppended.present = g_HasAppendedData;
-  g_FileAppended.exePath = g_ModulePathHost;
+  g_FileAppended.exePath = Boot_ProgramFile();
   g_FileAppended.packStart = uint64_t(g_BuiltSize) + g_AppendedPackOffset;
   if (g_HasAppendedData) g_DataPackaged = 1;
   return Pack_BuildIndex() ? -1 : 0;
@@ -354,7 +368,8 @@ StartupStep g_Steps[] = {
     {"config", StepConfig},          {"pixelops", StepPixelOps},
     {"caps", StepCaps},              {"osversion", StepOsVersion},
     {"packnames", StepPackNames},    {"qvcfg", StepSettingsSwitch},
-    {"info", StepInfoSwitch},        {"packindex", StepPackIndex},
+    {"info", StepInfoSwitch},        {"fontcover", StepFontCover},
+    {"packindex", StepPackIndex},
     {"folderlock", StepFolderLock},  {"datadir", StepDataDir},
     {"tables", StepTables},          {"tempprobe", StepTempProbe},
     {"binresource", StepBinResource}, {"windows", StepWindowRecords},

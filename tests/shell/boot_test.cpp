@@ -228,7 +228,9 @@ RunResult RunEngineCopy(const TempDir& dir, const std::string& appended, size_t 
   image.resize(image.size() - cut);
   dir.Write("Game Dir/Tavren", image + appended);
   std::string exe = dir.path() + "/Game Dir/Tavren";
-  std::string cmd = "chmod +x '" + exe + "' && cd / && env -u DISPLAY -u WAYLAND_DISPLAY '" +
+  // No display, so the boxes go to stderr; SDL's dummy driver lets such a
+  // start get past the engine's no-display check to the steps under test.
+  std::string cmd = "chmod +x '" + exe + "' && cd / && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy '" +
                     exe + "' " + args + " 2> '" + dir.path() + "/err.txt'";
   RunResult r;
   int status = std::system(cmd.c_str());

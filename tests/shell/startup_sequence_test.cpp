@@ -78,7 +78,7 @@ TEST_F(StartupSeq, RunsEveryStepInOrder) {
   ASSERT_EQ(Start(), 0);
   const std::vector<std::string> want = {
       "config",     "pixelops",    "caps",         "osversion",    "packnames",
-      "qvcfg",      "info",        "packindex",    "folderlock",   "datadir",
+      "qvcfg",      "info",        "fontcover",    "packindex",    "folderlock",   "datadir",
       "tables",     "tempprobe",   "binresource",  "windows",      "engineconfig",
       "screenbuffer", "mainwindow", "timerperiod", "roots",        "sound",
       "joysticks",  "emote",       "clock",        "sysinfo",      "scripts",

@@ -90,3 +90,10 @@ bool Fonts_LocateUiFace(std::string* file, int* index);
 // for the IPA fonts of Debian 12), empty when they are missing. Golden glyph images are
 // tied to it.
 std::string Fonts_StandInVersion();
+
+// Whether fontconfig lists a face that covers every one of `codepoints`
+// (charset query over the whole font list). `configFile` empty: the default
+// configuration (FONTCONFIG_FILE honoured); else that configuration file.
+// Reads its own copy of the configuration, so it may run before or after
+// the face list. False as well when fontconfig cannot be set up.
+bool Fonts_AnyFaceCovers(const std::vector<char32_t>& codepoints, const std::string& configFile = "");

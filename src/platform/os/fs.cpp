@@ -135,6 +135,58 @@ std::string Fs_ExePath() {
   return buf;
 }
 
+std::string Fs_FindOnPath(const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos) return "";
+  const char* env = std::getenv("PATH");
+  std::string list = env ? env : "/usr/local/bin:/usr/bin:/bin";
+  size_t from = 0;
+  for (;;) {
+    size_t colon = list.find(':', from);
+    std::string dir = list.substr(from, colon == std::string::npos ? std::string::npos : colon - from);
+    std::string probe = (dir.empty() ? std::string(".") : dir) + "/" + name;
+    struct stat st;
+    if (stat(probe.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(probe.c_str(), X_OK) == 0)
+      return probe;
+    if (colon == std::string::npos) return "";
+    from = colon + 1;
+  }
+}
+
+std::string Fs_AbsoluteKeepLast(const std::string& hostPath) {
+  if (hostPath.empty() || hostPath.back() == '/') return "";
+  size_t cut = hostPath.find_last_of('/');
+  std::string dir = cut == std::string::npos ? "." : cut == 0 ? "/" : hostPath.substr(0, cut);
+  std::string last = cut == std::string::npos ? hostPath : hostPath.substr(cut + 1);
+  if (last == "." || last == "..") return "";
+  std::unique_ptr<char, decltype(&std::free)> real(realpath(dir.c_str(), nullptr), std::free);
+  if (!real) return "";
+  std::string abs = real.get();
+  return abs == "/" ? "/" + last : abs + "/" + last;
+}
+
+bool Fs_SameFile(const std::string& a, const std::string& b) {
+  struct stat x, y;
+  return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
+         x.st_ino == y.st_ino;
+}
+
+bool Fs_AnyEntry(const std::string& hostDir, bool (*match)(std::string_view name, bool isDir)) {
+  std::unique_ptr<DIR, DirCloser> d(opendir(hostDir.empty() ? "." : hostDir.c_str()));
+  if (!d) return false;
+  while (dirent* e = readdir(d.get())) {
+    std::string_view n = e->d_name;
+    if (n == "." || n == "..") continue;
+    bool isDir = e->d_type == DT_DIR;
+    if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+      struct stat st;
+      std::string full = hostDir + "/" + std::string(n);
+      isDir = stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    if (match(n, isDir)) return true;
+  }
+  return false;
+}
+
 std::string Fs_DirName(const std::string& hostPath) {
   size_t cut = hostPath.find_last_of('/');
   if (cut == std::string::npos) return ".";

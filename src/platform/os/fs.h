@@ -24,6 +24,21 @@ std::string Fs_ResolvePath(std::string_view engineName);
 
 // The running executable (from /proc/self/exe), original case; "" on failure.
 std::string Fs_ExePath();
+// The file a shell would run for a command `name` without a '/': the first
+// executable regular file `name` in the folders of $PATH (an empty entry is
+// the current folder; without $PATH the system's default list). "" when
+// there is none.
+std::string Fs_FindOnPath(const std::string& name);
+// `hostPath` made absolute with its folder resolved (links, ".", "..") and
+// its last component kept as given, so that a symbolic link stays the link.
+// "" when the folder does not exist or the path ends in a separator.
+std::string Fs_AbsoluteKeepLast(const std::string& hostPath);
+// True when both paths, links followed, name the same file.
+bool Fs_SameFile(const std::string& a, const std::string& b);
+// Calls `match` with the name of every entry of the folder (not "." and
+// "..") and whether it is a folder (links followed), until it returns true.
+// True when it did; false when none matched or the folder cannot be read.
+bool Fs_AnyEntry(const std::string& hostDir, bool (*match)(std::string_view name, bool isDir));
 // Folder part of a host path, without the trailing '/' ("/" for the root).
 std::string Fs_DirName(const std::string& hostPath);
 
