@@ -1,4 +1,5 @@
 // The window procedure: platform event records turned into engine state.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -99,9 +100,42 @@ void Win_OnActivate(WindowRec* rec, bool active) {
 
 namespace {
 
+// The record lets its window go: no window (state -1), no handle.
+void ReleaseWindow(WindowRec* rec) {
+  g_WindowState[rec->index] = -1;
+  // The frame thread may be presenting into this window: the lock waits
+  // for that frame, and the next one finds no handle.
+  std::unique_lock<std::mutex> hold = PlatPresent_LockWindows();
+  PlatWindow* w = rec->handle;
+  rec->handle = nullptr;
+  rec->active = 0;
+  if (w) PlatWin_Destroy(w);
+}
+
 void HandleClose(WindowRec* rec, const PlatEvent& ev) {
   if (ev.b == 1) rec->closeMode = 2;  // a signal or the session: orderly quit
   if (Wnd_ConfirmQuit(rec, kScClose)) Wnd_Destroy(rec);
+}
+
+// Another program destroyed the window. The main window's loss is its
+// close in the closing mode: the orderly quit, without the question (there
+// is no window left to ask over), a normal end. A sub window's is reported
+// once and the game goes on without it, its record as after a close.
+void HandleGone(WindowRec* rec) {
+  if (rec->index == 0) {
+    Sys_Trace("the main window was destroyed by another program: the engine ends");
+    rec->closeMode = 2;
+    g_ShutdownRequested = 1;
+    if (Wnd_ConfirmQuit(rec, kScClose)) Wnd_Destroy(rec);
+    return;
+  }
+  char line[128];
+  std::snprintf(line, sizeof line,
+                "window %d was destroyed by another program; the engine goes on without it",
+                int(rec->index));
+  Sys_Trace("%s", line);
+  std::fprintf(stderr, "%s\n", line);
+  ReleaseWindow(rec);
 }
 
 // Maximise and restore are known only after the fact and their size change
@@ -180,6 +214,7 @@ void HandleButton(WindowRec* rec, const PlatEvent& ev) {
 void Win_HandleMessage(WindowRec* rec, const PlatEvent& ev) {
   switch (ev.msg) {
     case PlatMsg::Close: HandleClose(rec, ev); break;
+    case PlatMsg::Gone: HandleGone(rec); break;
     case PlatMsg::Activate: Win_OnActivate(rec, ev.a != 0); break;
     case PlatMsg::Exposed: Win_RedrawAll(rec); break;
     case PlatMsg::Move: Win_OnMove(rec); break;
@@ -276,16 +311,7 @@ uint32_t Wnd_ConfirmQuit(WindowRec* rec, uint32_t command) {
 }
 
 void Wnd_Destroy(WindowRec* rec) {
-  g_WindowState[rec->index] = -1;
-  {
-    // The frame thread may be presenting into this window: the lock waits
-    // for that frame, and the next one finds no handle.
-    std::unique_lock<std::mutex> hold = PlatPresent_LockWindows();
-    PlatWindow* w = rec->handle;
-    rec->handle = nullptr;
-    rec->active = 0;
-    if (w) PlatWin_Destroy(w);
-  }
+  ReleaseWindow(rec);
   Wnd_DestroyMenuAndQuit(rec);
 }
 

@@ -64,7 +64,12 @@ void Deliver(const PlatEvent& ev) {
 }
 
 bool TranslateWindowEvent(const SDL_WindowEvent& we, PlatEvent* ev) {
-  ev->window = IndexOfSdl(we.windowID);
+  PlatWindow* w = PlatWin_FromSdlId(we.windowID);
+  // A window another program destroyed only waits for the engine to let it
+  // go (PlatMsg::Gone): what SDL still says of it (hidden, minimised) is
+  // the destruction seen from inside, and an answer to it would fail.
+  if (w && w->gone) return false;
+  ev->window = w ? w->index : -1;
   switch (we.event) {
     case SDL_WINDOWEVENT_CLOSE: ev->msg = PlatMsg::Close; return true;
     case SDL_WINDOWEVENT_FOCUS_GAINED: ev->msg = PlatMsg::Activate; ev->a = 1; return true;

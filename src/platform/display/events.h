@@ -30,6 +30,8 @@ enum class PlatMsg : uint8_t {
   TitleDoubleClick,
   DisplayChanged,
   User,           // a = code, b = value (posted by the engine itself)
+  Gone,           // another program destroyed the window: nothing of it is left to
+                  // show or close; the engine lets its record go (PlatWin_Destroy)
 };
 
 struct PlatEvent {

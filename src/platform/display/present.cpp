@@ -75,7 +75,7 @@ void PlatPresent_CommitPending() {
 // Main thread, present lock held.
 void PlatPresent_CommitLocked(PlatWindow* w) {
   w->commitPending = false;
-  if (!w->sdl) return;
+  if (!w->sdl || w->gone) return;
   SDL_Surface* s = SDL_GetWindowSurface(w->sdl);
   int32_t bar = PlatWin_BarRows(w);
   if (!s || (w->canvas.empty() && !bar)) return;

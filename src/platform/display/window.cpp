@@ -1,6 +1,7 @@
 #include "platform/display/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -58,6 +59,7 @@ bool Plat_VideoInit() {
   Plat_VideoHints();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
   PlatEvents_WatchSdlQueue(true);
+  PlatEvents_WatchGoneWindows(true);
   // Ours, not Xlib's exit(), end the process when the X server goes away,
   // and a refused request is reported instead of ending it.
   PlatX11_InstallErrorHandlers();
@@ -77,6 +79,7 @@ void Plat_VideoQuit() {
   // before the windows did. Every start ends here, so that the next
   // Plat_VideoInit connects again with the driver then asked for.
   PlatEvents_WatchSdlQueue(false);
+  PlatEvents_WatchGoneWindows(false);
   while (SDL_WasInit(SDL_INIT_JOYSTICK)) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
   while (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   while (SDL_WasInit(SDL_INIT_EVENTS)) SDL_QuitSubSystem(SDL_INIT_EVENTS);
@@ -105,6 +108,10 @@ PlatWindow* PlatWin_Create(const PlatWindowDesc& desc) {
   w->sdl = s;
   w->sdlId = SDL_GetWindowID(s);
   w->index = desc.index;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(s, &info) && info.subsystem == SDL_SYSWM_X11) w->xid = info.info.x11.window;
+  PlatX11_NoteOwnWindow(w->xid);
   PlatWin_NoteSize(w);
   std::lock_guard<std::mutex> lock(g_PlatPresentLock);
   g_Windows.push_back(w);
@@ -116,6 +123,9 @@ void PlatWin_Destroy(PlatWindow* w) {
   if (g_PlatBarForgetHook) g_PlatBarForgetHook(w);
   std::lock_guard<std::mutex> lock(g_PlatPresentLock);
   g_Windows.erase(std::remove(g_Windows.begin(), g_Windows.end(), w), g_Windows.end());
+  // A window someone else destroyed stays known as gone: the requests of
+  // its destruction here fail, and their errors are expected.
+  if (!w->gone) PlatX11_ForgetOwnWindow(w->xid);
   SDL_DestroyWindow(w->sdl);
   w->sdl = nullptr;
   w->sdlId = 0;

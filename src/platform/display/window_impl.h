@@ -22,6 +22,10 @@ struct PlatWindow {
   int32_t index = 0;
   PlatDragTestFn dragTest = nullptr;
   bool fullscreen = false;
+  // The X window under it (0 on other drivers), and whether another program
+  // destroyed it: set once by the main thread, read by presenting threads.
+  unsigned long xid = 0;
+  std::atomic<bool> gone{false};
   // Presentation canvas of the client size, BGRA; guarded by g_PlatPresentLock.
   std::vector<uint32_t> canvas;
   int32_t canvasW = 0, canvasH = 0;
@@ -56,6 +60,11 @@ void PlatWin_NoteSize(PlatWindow* w);
 // window, or one window with the lock held).
 void PlatPresent_CommitPending();
 void PlatPresent_CommitLocked(PlatWindow* w);
+
+// Another X client destroying one of our windows (window_gone.cpp): the
+// window is marked gone and a PlatMsg::Gone record posted for it. Watched
+// from the start of the video to its end, like SDL's queue.
+void PlatEvents_WatchGoneWindows(bool on);
 
 // Hooks of the files above, each installed before main by its own file when
 // that file is linked in (without it there is nothing for the hook to do).

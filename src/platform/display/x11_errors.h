@@ -25,5 +25,21 @@ void PlatX11_SetProtocolErrorHook(PlatXErrorFn onError);
 // Installs both handlers on Xlib (process-wide). Called by the video
 // start-up once SDL's X11 driver is up, so that they replace the driver's.
 void PlatX11_InstallErrorHandlers();
-// Protocol errors seen since the process started.
+// Protocol errors seen since the process started (the silenced ones below
+// not counted).
 unsigned PlatX11_ProtocolErrorCount();
+
+// Windows of ours on the X server (the id of each window the engine creates,
+// until the engine destroys it itself), any thread.
+void PlatX11_NoteOwnWindow(unsigned long xid);
+void PlatX11_ForgetOwnWindow(unsigned long xid);
+// A window of ours that another program destroyed: the requests the engine
+// still makes on it until it lets it go (a frame on its way, the window's
+// own destruction) fail, as expected; their errors are counted here and not
+// reported. A refused window or drawable that is one of ours counts as
+// such a window even before its destruction's event is read. Any thread;
+// the last 16 such windows are remembered.
+void PlatX11_NoteGoneWindow(unsigned long xid);
+unsigned PlatX11_SilencedErrorCount();
+// Tests: no gone window remembered.
+void PlatX11_ForgetGoneWindows();
