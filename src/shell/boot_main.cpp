@@ -1,7 +1,9 @@
 // Process entry: single instance, paths, appended data, then the engine.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "platform/display/display.h"
 #include "platform/os/os.h"
 #include "platform/ui/ui.h"
 #include "shell/shell.h"
@@ -24,6 +26,13 @@ void OnQuitSignal(int) {
   static_assert(std::atomic<uint8_t>::is_always_lock_free);
   g_ShutdownRequested = 1;
   g_QuitRequested = 1;
+}
+
+// The name the program was started under, for its lines on the terminal.
+const char* ProgramName(int argc, char** argv) {
+  if (argc < 1 || !argv[0] || !*argv[0]) return "tavren";
+  const char* slash = std::strrchr(argv[0], '/');
+  return slash ? slash + 1 : argv[0];
 }
 
 int Finish(int code) {
@@ -68,6 +77,16 @@ int Boot_Run(int argc, char** argv) {
 void Boot_InstallQuitSignals() { PlatSignal_Install(OnQuitSignal); }
 
 int Boot_Main(int argc, char** argv) {
+  Plat_QuietLibraryLogs();
+  // Without a display nothing of the game can be shown: said once, before
+  // the instance locks and the video start-up, which would otherwise fall
+  // back to an invisible driver and play the game unseen.
+  if (!Plat_DisplayReachable()) {
+    std::fprintf(stderr, "%s: no display: set DISPLAY (X11) or WAYLAND_DISPLAY, or run under xvfb-run\n",
+                 ProgramName(argc, argv));
+    App_SetExitStatus(ExitStatus::NoDisplay);
+    return App_ExitCode();
+  }
   MsgBox_SetInteractive(true);
   Boot_InstallQuitSignals();
   App_InstallDisplayLossHook();
