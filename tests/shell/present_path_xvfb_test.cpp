@@ -40,7 +40,9 @@ TEST_F(PresentPathXvfb, ProcessorFramesStartNoGlRenderer) {
   game.Cfg().showFirstFrame = 1;
   game.Cfg().title = kTitle;
   fx::Scene& s = Main();
-  s.Cmd("cg", {{"path", fx::Text("bg")}, {"num", fx::Int(0)}, {"w", fx::Int(160)}, {"h", fx::Int(120)}});
+  // A group layer of the window's size: something to compose and present,
+  // without an image file (a plain leaf needs one and would be an error).
+  s.Cmd("cg", {{"path", fx::Text("bg/")}, {"w", fx::Int(160)}, {"h", fx::Int(120)}, {"order", fx::Int(1)}});
   Idle(s);
   Install();
   Start();
