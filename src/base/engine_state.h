@@ -42,7 +42,7 @@ int App_ExitCode();
 extern std::string g_ModulePath;      // "\home\...\game\tavren" lower-cased, '/' as '\'
 extern std::string g_ExeDir;          // folder of g_ModulePath with a trailing '\'
 extern std::string g_InstanceName;    // g_ModulePath with every '\' as ':'
-extern std::string g_ModulePathHost;  // /proc/self/exe as it is
+extern std::string g_ModulePathHost;  // the path the engine was started by when a game lies beside it, else /proc/self/exe; as it is
 extern std::string g_ExeDirHost;      // its folder, no trailing '/'
 
 // Appended data block. Written by Boot_CheckAppendedData before anything
