@@ -53,7 +53,9 @@ size_t Err_FormatChecked(char* out, size_t cap, const char* format, const ErrArg
 
 // Reports error `number`: the text with the caller's arguments, with the
 // script place (scene file and line) when `withPlace` and the VM knows one.
-// Sets g_QuitRequested to `quit` and shows the first report of the run.
+// Sets g_QuitRequested to `quit`, writes the report's one line to stderr
+// ("tavren: error N: caption: text", MsgBox_ReportLine) and shows the first
+// report of the run.
 void Err_Report(int32_t number, int quit, bool withPlace, const ErrArg* args, size_t count);
 // Told the number and quit flag of every report (after its trace line,
 // before its dialog). Null unless a test watches the reports.
@@ -125,7 +127,8 @@ extern ErrDialogOpenFn g_ErrDialogOpenHook;
 
 // The error dialog: shows `text` with the close button and, with
 // g_DebugMode 1, the open-in-editor button (enabled only when g_ErrFile is
-// set). Only the first call of the process shows anything.
+// set). Only the first call of the process shows anything. Writes no
+// stderr line: the reporter has written the report's line.
 void ErrDlg_Show(const char* text);
 // Handles a press of `button`; returns true when the dialog ends.
 bool ErrDlg_Proc(int button);
@@ -148,7 +151,8 @@ extern TraceFn g_TraceHook;
 void Sys_Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // printf-style system-modal message box; returns the pressed button's id
-// (1 for OK). A null caption gives the system's default caption.
+// (1 for OK). A null caption gives the system's default caption ("Error"
+// on its stderr line).
 int Sys_MessageBoxF(const char* caption, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 

@@ -165,6 +165,7 @@ void ErrDlg_Show(const char* text) {
   req.icon = MsgBoxIcon::Error;
   bool editable = g_ErrFile != nullptr;
   req.owned = true;
+  req.lineWritten = true;  // the reporter wrote the line, with the number
   // On screen the editor button leaves the dialog up, as the dialog's own
   // procedure does; a recorder answers it like any other button.
   if (g_DebugMode == 1)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/os/os.h"
+#include "platform/ui/ui.h"
 #include "base/err_texts.h"
 #include "base/base.h"
 
@@ -115,6 +116,9 @@ void Err_Report(int32_t number, int quit, bool withPlace, const ErrArg* args, si
     text = g_ErrTextBuf;
   }
   Sys_Trace("error %d: %s", int(number), text.c_str());
+  // Every report says itself on stderr with its number, the reports after
+  // the first (which show no dialog) too; the dialog then writes no line.
+  MsgBox_WriteReport(number, g_ErrCaption ? g_ErrCaption : "", text);
   if (ErrObserverFn observer = g_ErrObserver) observer(number, quit);
   ErrDlg_Show(text.c_str());
 }

@@ -1,6 +1,8 @@
 // Message boxes never block without a screen; the recorder sees requests.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/display/displays.h"
 #include "platform/ui/msgbox.h"
 #include "platform/os/text.h"
@@ -34,7 +36,7 @@ TEST(MsgBox, WithoutScreenWritesToStderrAndAnswersDefault) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(MsgBox_Show(req), 7);  // boxes are not interactive in a library user
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "[エラー] ウィンドウが生成できませんでした。\n");
+  EXPECT_EQ(err, "tavren: エラー: ウィンドウが生成できませんでした。\n");
 
   // Interactive but without any display: still stderr.
   MsgBox_SetInteractive(true);
@@ -45,10 +47,89 @@ TEST(MsgBox, WithoutScreenWritesToStderrAndAnswersDefault) {
   unsetenv("WAYLAND_DISPLAY");
   testing::internal::CaptureStderr();
   EXPECT_EQ(MsgBox_Show(req), 7);
-  EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "tavren: エラー: ウィンドウが生成できませんでした。\n");
   MsgBox_SetInteractive(false);
   if (x) setenv("DISPLAY", display.c_str(), 1);
   if (w) setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
+}
+
+// One report is one line: line breaks (however many in a row, CR LF too)
+// become one space, breaks at the ends go, the number and the caption lead.
+TEST(MsgBox, ReportLineTable) {
+  struct Row {
+    int32_t number;
+    const char* caption;  // UTF-8 here, CP932 to the function
+    const char* text;
+    const char* line;
+  } rows[] = {
+      {104060, "TAVREN Debug Info.", "[data/x.png]ファイルが\n存在しません。",
+       "tavren: error 104060: TAVREN Debug Info.: [data/x.png]ファイルが 存在しません。\n"},
+      {0, "エラー", "ウィンドウが生成できませんでした。",
+       "tavren: エラー: ウィンドウが生成できませんでした。\n"},
+      {0, "Error", "IDR miss.", "tavren: Error: IDR miss.\n"},
+      {0, "", "GPU描画が出来ませんでした。", "tavren: GPU描画が出来ませんでした。\n"},
+      {900040, "c", "[内部エラー]\n\nバッファ不足により\r\n[a]\n\n",
+       "tavren: error 900040: c: [内部エラー] バッファ不足により [a]\n"},
+      {0, "two\nlines", "\n\ta\tb\n", "tavren: two lines: a b\n"},
+      {0, "c", "", "tavren: c: \n"},
+  };
+  for (const Row& r : rows) {
+    std::string line =
+        MsgBox_ReportLine(r.number, Text_Utf8ToSjis(r.caption), Text_Utf8ToSjis(r.text));
+    EXPECT_EQ(line, r.line) << r.text;
+  }
+  // A broken double-byte character shows as '?' and never swallows the
+  // line's end.
+  EXPECT_EQ(MsgBox_ReportLine(0, "c", "ab\x82"), "tavren: c: ab?\n");
+}
+
+// Every request writes its line, shown or recorded or answered without a
+// screen; a request whose caller wrote the line itself writes none.
+TEST(MsgBox, EveryRequestWritesOneLineUnlessTheCallerDid) {
+  MsgBox_SetRecorder([](const MsgBoxRequest&) { return 6; });
+  MsgBoxRequest ask;
+  ask.caption = Text_Utf8ToSjis("ゲーム");
+  ask.text = Text_Utf8ToSjis("終了します。よろしいですか？");
+  ask.buttons = {{6, "Yes", false}, {7, "No", true}};
+  MsgBoxRequest reported;
+  reported.defaultCaption = true;
+  reported.text = "t";
+  reported.lineWritten = true;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(MsgBox_Show(ask), 6);
+  EXPECT_EQ(MsgBox_Show(reported), 6);
+  MsgBox_SetRecorder(nullptr);
+  EXPECT_EQ(MsgBox_Show(reported), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "tavren: ゲーム: 終了します。よろしいですか？\n");
+}
+
+// Lines written by two threads at once arrive whole.
+TEST(MsgBox, LinesOfTwoThreadsNeverInterleave) {
+  const std::string a(700, 'a'), b(700, 'b');
+  constexpr int kLines = 300;
+  testing::internal::CaptureStderr();
+  auto writer = [](const std::string* text) {
+    for (int i = 0; i < kLines; ++i) MsgBox_WriteReport(7, "c", *text);
+  };
+  std::thread ta(writer, &a), tb(writer, &b);
+  ta.join();
+  tb.join();
+  std::string err = testing::internal::GetCapturedStderr();
+  const std::string lineA = MsgBox_ReportLine(7, "c", a), lineB = MsgBox_ReportLine(7, "c", b);
+  int seenA = 0, seenB = 0;
+  for (size_t at = 0; at < err.size();) {
+    size_t end = err.find('\n', at);
+    ASSERT_NE(end, std::string::npos);
+    std::string line = err.substr(at, end + 1 - at);
+    if (line == lineA) ++seenA;
+    else if (line == lineB) ++seenB;
+    else FAIL() << "a mixed line: " << line.substr(0, 80);
+    at = end + 1;
+  }
+  EXPECT_EQ(seenA, kLines);
+  EXPECT_EQ(seenB, kLines);
 }
 
 TEST(MsgBox, RecorderTakesRequests) {

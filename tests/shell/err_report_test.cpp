@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -256,8 +257,67 @@ TEST(SysMessageBoxF, FormatsCaptionAndTextAndAnswersOk) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(Sys_MessageBoxF(nullptr, "%s", big.c_str()), 1);
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("[Error] aaaa"), std::string::npos);
+  EXPECT_EQ(err.rfind("tavren: Error: aaaa", 0), 0u) << err.substr(0, 40);
+  EXPECT_EQ(err.find('\n'), err.size() - 1);  // one line
   EXPECT_EQ(err.find('?'), std::string::npos);  // no half character shown
+}
+
+// Every numbered report writes one line with its number, the caption and
+// the final text, the reports that show no dialog too; the dialog itself
+// adds no second line, with a recorder or without a screen.
+TEST(ErrStderr, OneLinePerReportAndNoneFromTheDialog) {
+  for (bool recorded : {true, false}) {
+    SCOPED_TRACE(recorded ? "recorded" : "without a screen");
+    g_ErrDialogShown = 0;
+    std::unique_ptr<Recorder> rec;
+    if (recorded) rec = std::make_unique<Recorder>();
+    g_ErrPlaceHook = PlaceHook;
+    g_HookScene = nullptr;
+    testing::internal::CaptureStderr();
+    Err_ShowF(104060, 0, "data/x.png");  // the dialog
+    g_HookScene = "a.qvs";
+    g_HookLine = 12;
+    Err_ScriptF(104010, 1, "b.png");  // no dialog: still a line
+    std::string err = testing::internal::GetCapturedStderr();
+    g_ErrPlaceHook = nullptr;
+    EXPECT_EQ(err,
+              "tavren: error 104060: TAVREN Debug Info.: [data/x.png]ファイルが 存在しません。\n"
+              "tavren: error 104010: TAVREN Debug Info.: [対象ファイル] a.qvs [場所] 12 行目 "
+              "[内容] [b.png]ファイルを 読み込めませんでした。\n");
+    if (rec) EXPECT_EQ(rec->seen.size(), 1u);
+  }
+}
+
+// The licence notices are a numbered report under their own caption: one
+// line, however many paragraphs.
+TEST(ErrStderr, LicenceNoticesAreOneLine) {
+  Recorder rec;
+  g_ErrCaption = "License Information";
+  testing::internal::CaptureStderr();
+  Err_Show(100000, 1);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.rfind("tavren: error 100000: License Information: ■ライセンスについて", 0), 0u)
+      << err.substr(0, 80);
+  EXPECT_EQ(err.find('\n'), err.size() - 1);
+}
+
+// Plain boxes: their caption, "Error" for the system's default caption.
+// Formatting a text or tracing without a report writes nothing.
+TEST(ErrStderr, PlainBoxesAndSilenceWithoutAReport) {
+  testing::internal::CaptureStderr();
+  Sys_Trace("error %d: traced only", 5);
+  Err_FormatPlain(100010, 0);
+  Err_GetText(104060);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+  testing::internal::CaptureStderr();
+  Sys_MessageBoxF(Sjis("エラー").c_str(), "%s", Sjis("ウィンドウが生成できませんでした。").c_str());
+  Sys_MessageBoxF(nullptr, "IDR miss.");
+  Sys_MessageBoxF("DEBUG Message", "%s", Sjis("[bgm.ogg]\nOgg Error").c_str());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "tavren: エラー: ウィンドウが生成できませんでした。\n"
+            "tavren: Error: IDR miss.\n"
+            "tavren: DEBUG Message: [bgm.ogg] Ogg Error\n");
 }
 
 TEST(SysTrace, HookReceivesTextsAndDefaultDoesNothing) {

@@ -1,13 +1,8 @@
 #include "platform/ui/msgbox.h"
 
-#include <SDL.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
 
 #include "platform/os/signals.h"
-#include "platform/os/text.h"
 #include "platform/ui/ui_dialog.h"
 #include "platform/ui/ui_window.h"
 
@@ -19,11 +14,6 @@ bool g_Interactive = false;
 
 std::string CaptionSjis(const MsgBoxRequest& r) {
   return r.defaultCaption ? std::string("Error") : r.caption;
-}
-
-void WriteToStderr(const MsgBoxRequest& r) {
-  std::string caption = Text_SjisToUtf8(CaptionSjis(r));
-  std::fprintf(stderr, "[%s] %s\n", caption.c_str(), Text_SjisToUtf8(r.text).c_str());
 }
 
 UiIcon IconOf(MsgBoxIcon icon) {
@@ -60,52 +50,6 @@ bool ShowEngineBox(const MsgBoxRequest& r, int* answer) {
   return true;
 }
 
-Uint32 IconFlags(MsgBoxIcon icon) {
-  switch (icon) {
-    case MsgBoxIcon::Error: return SDL_MESSAGEBOX_ERROR;
-    case MsgBoxIcon::Warning: return SDL_MESSAGEBOX_WARNING;
-    case MsgBoxIcon::Info:
-    case MsgBoxIcon::Question: return SDL_MESSAGEBOX_INFORMATION;
-    default: return 0;
-  }
-}
-
-// The fall-back: SDL's own box (drawn with the server's fonts; on X11 from
-// a child process); false when SDL could not show it.
-bool ShowSdlBox(const MsgBoxRequest& r, int* answer) {
-  std::string caption = Text_SjisToUtf8(CaptionSjis(r));
-  std::string text = Text_SjisToUtf8(r.text);
-  std::vector<std::string> labels;
-  std::vector<SDL_MessageBoxButtonData> buttons;
-  int fallback = MsgBox_DefaultAnswer(r);
-  int enterId = fallback;
-  for (const MsgBoxButton& b : r.buttons)
-    if (b.isDefault && b.enabled) enterId = b.id;
-  labels.reserve(r.buttons.size() + 1);
-  for (const MsgBoxButton& b : r.buttons) {
-    if (!b.enabled) continue;
-    labels.push_back(Text_SjisToUtf8(b.label));
-    Uint32 flags = b.id == enterId ? SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT : 0;
-    buttons.push_back({flags, b.id, labels.back().c_str()});
-  }
-  if (buttons.empty()) {
-    labels.push_back("OK");
-    buttons.push_back({SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, labels.back().c_str()});
-  }
-  for (auto& b : buttons)
-    if (b.buttonid == fallback) b.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-  SDL_MessageBoxData data{};
-  data.flags = IconFlags(r.icon);
-  data.title = caption.c_str();
-  data.message = text.c_str();
-  data.numbuttons = int(buttons.size());
-  data.buttons = buttons.data();
-  int pressed = -1;
-  if (SDL_ShowMessageBox(&data, &pressed) != 0) return false;
-  *answer = pressed < 0 ? fallback : pressed;
-  return true;
-}
-
 }  // namespace
 
 int MsgBox_DefaultAnswer(const MsgBoxRequest& r) {
@@ -124,19 +68,18 @@ bool MsgBox_OnScreen() {
 }
 
 int MsgBox_Show(const MsgBoxRequest& request) {
+  if (!request.lineWritten) MsgBox_WriteReport(0, CaptionSjis(request), request.text);
   MsgBoxRecorder recorder;
   {
     std::lock_guard<std::mutex> lock(g_BoxMutex);
     recorder = g_Recorder;
   }
   if (recorder) return recorder(request);
+  // A box the engine cannot draw answers at once: its line above is what
+  // the player gets to read.
   int answer = MsgBox_DefaultAnswer(request);
-  if (MsgBox_OnScreen()) {
-    if (ShowEngineBox(request, &answer)) return answer;
-    if (UiWindow_CanShow() && ShowSdlBox(request, &answer)) return answer;
-  }
-  WriteToStderr(request);
-  return MsgBox_DefaultAnswer(request);
+  if (MsgBox_OnScreen()) ShowEngineBox(request, &answer);
+  return answer;
 }
 
 void MsgBox_SetRecorder(MsgBoxRecorder recorder) {

@@ -1,19 +1,26 @@
 // Modal message boxes for start-up failures, warnings and the error dialog.
 //
-// All strings are the engine's CP932 bytes. A box is shown on screen only
-// while boxes are interactive (the engine's entry point turns that on) and a
-// display is present; otherwise the caption and text go to stderr and the
-// default button is answered, so library users and tests never block. Tests
-// install a recorder to see each request and choose the answer.
+// All strings are the engine's CP932 bytes. Every request writes one line
+// to stderr (MsgBox_ReportLine), whether the box is shown or not, so that a
+// player on a terminal reads every box as text. A box is shown on screen
+// only while boxes are interactive (the engine's entry point turns that on)
+// and a display is present; otherwise the default button is answered, so
+// library users and tests never block. Tests install a recorder to see each
+// request and choose the answer.
 //
 // On screen the engine draws the box itself in a window of its own
-// (ui_dialog.h), on the main thread, with its Japanese UI face; SDL's box is
-// only the fall-back where no such window can be opened. A quit signal
-// (signals.h) ends a box that is up with its default answer, and a box asked
-// for after one gives that answer at once.
+// (ui_dialog.h), on the main thread, with its Japanese UI face. Where it
+// cannot (no font, no window, memory short) the request gives its default
+// answer at once: no other program's box is borrowed, as that would show
+// the text unreadable on servers without Japanese fonts and could neither
+// be interrupted nor ended with the engine. Its line on stderr is then the
+// only trace of it. A quit signal (signals.h) ends a box that is up with its
+// default answer, and a box asked for after one gives that answer at once.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum class MsgBoxIcon { None, Info, Warning, Error, Question };
@@ -37,6 +44,9 @@ struct MsgBoxRequest {
   // Presses of staysOpen buttons on screen (a recorder or a box without a
   // screen answers them as any other button instead).
   std::function<void(int id)> onStayingPress;
+  // The caller wrote the request's stderr line itself (the error reporter
+  // writes one per numbered error, with the number); the box writes none.
+  bool lineWritten = false;
 };
 
 // Shows the box and returns the id of the pressed button (the default one
@@ -58,3 +68,13 @@ void MsgBox_SetInteractive(bool on);
 // True when a box asked for now would be shown on screen: interactive, a
 // display, and no quit signal yet.
 bool MsgBox_OnScreen();
+
+// The stderr line of a box or a numbered error, in UTF-8 and ending in '\n':
+// "tavren: ", then "error N: " when `number` is not 0, then the caption and
+// ": " (left out for an empty caption), then the text with each run of line
+// breaks as one space, so that one report is one line. `caption` and `text`
+// are CP932.
+std::string MsgBox_ReportLine(int32_t number, std::string_view caption, std::string_view text);
+// Writes MsgBox_ReportLine's line to stderr in one call, so that the lines
+// of two threads never interleave.
+void MsgBox_WriteReport(int32_t number, std::string_view caption, std::string_view text);
