@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -33,17 +34,24 @@ int g_Running = 0;
 // request, so an error report cannot end the workers while the engine runs.
 std::atomic<bool> g_Stop{false};
 
-void WorkerMain(Worker* w, int index) {
+void WorkerMain(void* arg) {
   // Each worker keeps to its own processor, so the bands of one job run
-  // side by side rather than queue on one core. The index comes as an
-  // argument: the job record belongs to the poster until a job is pending.
-  Plat_PinCurrentThread(index);
+  // side by side rather than queue on one core. The index comes from the
+  // worker's place in the pool: the job record belongs to the poster until
+  // a job is pending.
+  auto* w = static_cast<Worker*>(arg);
+  Plat_PinCurrentThread(int(w - g_Workers));
   for (;;) {
     std::unique_lock<std::mutex> hold(w->lock);
     w->wake.wait(hold, [w] { return w->pending || g_Stop; });
     if (!w->pending) return;  // stop requested and nothing left
     hold.unlock();
-    Gfx_RunJob(w->job);
+    try {
+      Gfx_RunJob(w->job);
+    } catch (const std::exception&) {
+      // A job whose scratch memory ran out leaves its band as it was; the
+      // poster still gets its done, and the thread serves the next job.
+    }
     hold.lock();
     w->pending = false;
     w->doneCv.notify_all();
@@ -131,7 +139,7 @@ int Gfx_StartWorkers(int count) {
     g_Workers[i].job.index = i;
     g_Workers[i].pending = false;
     Worker* w = &g_Workers[i];
-    if (!g_PlatThreadStart(&w->thread, [w, i] { WorkerMain(w, i); })) {
+    if (!Plat_StartThread(&w->thread, WorkerMain, w)) {
       // The workers already running serve the pool; the caller decides
       // whether a smaller pool may go on.
       g_Running = i;

@@ -13,8 +13,12 @@ struct MovieSource {
 };
 // Looks an engine-form name up over the file sources; with `load` a file
 // that is not loose is read into memory. 0 found, 1 found nowhere, -1 the
-// pack source failed, -2 the entry failed to load (reported by the loader).
+// pack source failed, -2 the entry failed to load (reported by the loader),
+// -3 no memory for the copy (not reported).
 int Movie_FindSource(const char* engineName, bool load, MovieSource* out);
+
+// Memory ran out opening or decoding a movie.
+constexpr int32_t kMovieErrNoMemory = 100010;
 
 // The movie file name in the engine's form ("" when none).
 const char* Movie_File();

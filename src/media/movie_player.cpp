@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "base/base.h"
 #include "base/config.h"
@@ -111,6 +112,19 @@ const char* ErrorName(PlatVideoError e) {
   }
 }
 
+// Memory ran out for the movie: 100010 with the quit flag. The report needs
+// memory of its own; when even that fails the engine still stops.
+void ReportNoMemory(bool withPlace) {
+  App_SetExitStatus(ExitStatus::Error);
+  g_ShutdownRequested = 1;
+  g_QuitRequested = 1;
+  try {
+    if (withPlace) Err_Script(kMovieErrNoMemory, 1);
+    else Err_Show(kMovieErrNoMemory, 1);
+  } catch (const std::exception&) {
+  }
+}
+
 }  // namespace
 
 int32_t Movie_ProbeKind(const uint8_t* head, size_t size) {
@@ -145,9 +159,14 @@ int Movie_FindSource(const char* engineName, bool load, MovieSource* out) {
   }
   if (!load) return 0;
   if (File_Load(ref, engineName) != 0) return -2;
-  out->bytes.assign(ref.data, ref.data + ref.size);
+  int r = 0;
+  try {
+    out->bytes.assign(ref.data, ref.data + ref.size);
+  } catch (const std::bad_alloc&) {
+    r = -3;
+  }
   std::free(ref.data);
-  return 0;
+  return r;
 }
 
 const char* Movie_File() { return s_Movie.file; }
@@ -172,6 +191,10 @@ int Movie_Start() {
     Err_ScriptF(104010, 1, s_Movie.file);
     return -1;
   }
+  if (found == -3) {
+    ReportNoMemory(true);
+    return -1;
+  }
   if (found != 0) return -1;  // the loader reported it
   int32_t rect[4];
   OutputRect(rect);
@@ -186,6 +209,7 @@ int Movie_Start() {
   if (!player) {
     Sys_Trace("Movie %s: %s.", s_Movie.file, ErrorName(e));
     if (e == PlatVideoError::NotFound) Err_ScriptF(104060, 1, s_Movie.file);
+    else if (e == PlatVideoError::OutOfMemory) ReportNoMemory(true);
     else Err_ScriptF(101520, 0, s_Movie.file);
     return -1;
   }
@@ -233,8 +257,13 @@ void Movie_PresentFrame() {
   if (PlatVideo_TakeFrame(v, now, &s_Movie.picture, &w, &h)) Show(s_Movie.picture, w, h, rect);
   if (s_Movie.endPosted) return;
   PlatVideoState st = PlatVideo_StateAt(v, now);
-  if (st == PlatVideoState::Failed)
-    Sys_Trace("Movie %s: %s during playback.", s_Movie.file, ErrorName(PlatVideo_Error(v)));
+  if (st == PlatVideoState::Failed) {
+    const PlatVideoError e = PlatVideo_Error(v);
+    Sys_Trace("Movie %s: %s during playback.", s_Movie.file, ErrorName(e));
+    // Memory that ran out while decoding is the engine's failure, not the
+    // movie's: it is reported, and the movie ends as on any failure.
+    if (e == PlatVideoError::OutOfMemory) ReportNoMemory(false);
+  }
   if (st != PlatVideoState::Playing) PostEnd();
 }
 

@@ -50,19 +50,40 @@ bool Shutdown_WaitThreadState(const std::atomic<uint8_t>& state, uint32_t ms) {
   }
 }
 
+// A process out of memory may give neither the shared state nor the helper
+// thread: `fn` is then not run at all and the result is false, so that the
+// caller leaves alone what `fn` would have ended, as for a stuck one.
 bool Shutdown_RunBounded(void (*fn)(), uint32_t ms) {
+  // Shared by the waiter and the helper; the last of the two to let go
+  // frees it (a helper that overstays outlives this call).
   struct Shared {
+    void (*fn)();
     std::mutex m;
     std::condition_variable cv;
     bool done = false;
+    std::atomic<int> holders{2};
+    static void Release(Shared* sh) {
+      if (sh->holders.fetch_sub(1) == 1) delete sh;
+    }
+    static void Run(void* arg) {
+      auto* sh = static_cast<Shared*>(arg);
+      sh->fn();
+      {
+        std::lock_guard<std::mutex> lock(sh->m);
+        sh->done = true;
+        sh->cv.notify_all();
+      }
+      Release(sh);
+    }
   };
-  auto sh = std::make_shared<Shared>();
-  std::thread t([sh, fn] {
-    fn();
-    std::lock_guard<std::mutex> lock(sh->m);
-    sh->done = true;
-    sh->cv.notify_all();
-  });
+  auto* sh = new (std::nothrow) Shared;
+  if (!sh) return false;
+  sh->fn = fn;
+  std::thread t;
+  if (!Plat_StartThread(&t, Shared::Run, sh)) {
+    delete sh;
+    return false;
+  }
   bool ok;
   {
     std::unique_lock<std::mutex> lock(sh->m);
@@ -70,6 +91,7 @@ bool Shutdown_RunBounded(void (*fn)(), uint32_t ms) {
   }
   if (ok) t.join();
   else t.detach();
+  Shared::Release(sh);
   return ok;
 }
 

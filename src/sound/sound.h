@@ -32,6 +32,7 @@ constexpr uint32_t kSndCarryBytes = 4096;
 constexpr uint32_t kSndChunkBytes = 4096;
 constexpr uint32_t kSndChunkMin = 32;    // a shorter read counts as the end
 constexpr int kSndEmptyWrapsMax = 2;     // wraps without data before a sound ends
+constexpr int32_t kSndErrNoMemory = 100010;
 
 // Request codes.
 enum SndRequest : uint8_t {
@@ -292,6 +293,10 @@ void Snd_SleepBetweenPasses(int ms);
 void Snd_WakeThread();
 // Shows a thread error as the thread does and sets the sticky quit.
 void Snd_ShowThreadError(int32_t err);
+// Memory ran out on the sound's side (the thread could not start, or a pass
+// met a failed allocation): error 100010 with the quit flag; the engine
+// stops even when the report itself finds no memory.
+void Snd_ReportNoMemory();
 // The message for a thread error (Shift-JIS).
 std::string Snd_ErrorText(int32_t err);
 // Releases every node's buffers and images (thread end), then marks the

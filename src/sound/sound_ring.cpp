@@ -18,7 +18,7 @@ int32_t Snd_InitCommandRing() {
   for (int i = 0; i < kSndRingSize; ++i) {
     if (!r.name[i]) r.name[i] = static_cast<char*>(Mem_AllocZeroed(kSndSlotNameSize));
     if (!r.name[i]) {
-      Err_Show(100010, 1);
+      Snd_ReportNoMemory();
       return -1;
     }
     r.node[i] = nullptr;

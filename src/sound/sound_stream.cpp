@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "base/base.h"
@@ -347,7 +348,15 @@ int32_t Snd_Refill(SoundRec* rec) {
   if (rec->refill == kSndRefillQueued) return 0;
   RefillJob job;
   job.rec = rec;
-  g_Batch.push_back(job);
+  try {
+    g_Batch.push_back(job);
+  } catch (const std::bad_alloc&) {
+    // No room to queue it: this half is decoded now, under the lock, as
+    // outside a pass.
+    DecodeState st = StateOf(rec);
+    int32_t r = DecodeHalf(InputOf(rec), st);
+    return Commit(rec, st, r);
+  }
   rec->refill = kSndRefillQueued;
   return 0;
 }

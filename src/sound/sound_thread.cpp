@@ -52,11 +52,17 @@ void ReleaseList(ObjNode* first) {
   }
 }
 
-void ThreadMain() {
+void ThreadMain(void*) {
   // The sound keeps out of the way of the frame and the pixel workers: it
   // runs below normal priority on the last processor.
   Plat_MakeBackgroundThread("tavren-sound");
-  Snd_ThreadLoop();
+  try {
+    Snd_ThreadLoop();
+  } catch (const std::exception&) {
+    // Memory ran out where a pass could not say so by a result: reported,
+    // and the engine stops as on any failure of the thread.
+    Snd_ReportNoMemory();
+  }
   Snd_ReleaseAll();
 }
 
@@ -123,11 +129,12 @@ int Snd_Start() {
     std::lock_guard<std::mutex> lock(g_SoundLock);
     g_SoundThreadState = kThreadRunning;
   }
-  try {
-    g_SoundThread = std::thread(ThreadMain);
-  } catch (const std::system_error&) {
-    g_SoundThreadState = kThreadNeverStarted;
-    Err_Show(100010, 1);
+  if (!Plat_StartThread(&g_SoundThread, ThreadMain, nullptr)) {
+    {
+      std::lock_guard<std::mutex> lock(g_SoundLock);
+      g_SoundThreadState = kThreadNeverStarted;
+    }
+    Snd_ReportNoMemory();
     return -1;
   }
   if (g_SoundMode == 0) return 0;
@@ -226,6 +233,18 @@ void Snd_ShowThreadError(int32_t err) {
   // engine run on without its sound thread.
   g_ShutdownRequested = 1;
   g_QuitRequested = 1;
+}
+
+void Snd_ReportNoMemory() {
+  // The flags first: the report itself needs memory, and a report that
+  // cannot be shown must still stop the engine.
+  App_SetExitStatus(ExitStatus::Error);
+  g_ShutdownRequested = 1;
+  g_QuitRequested = 1;
+  try {
+    Err_Show(kSndErrNoMemory, 1);
+  } catch (const std::exception&) {
+  }
 }
 
 void Snd_ReleaseAll() {

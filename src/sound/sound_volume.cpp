@@ -11,7 +11,7 @@ SoundRec* Snd_NewRecord(ObjNode* node) {
   if (!node) return nullptr;
   auto* rec = new (std::nothrow) SoundRec();
   if (!rec) {
-    Err_Show(100010, 1);
+    Snd_ReportNoMemory();
     return nullptr;
   }
   node->record = rec;

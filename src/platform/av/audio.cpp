@@ -94,18 +94,18 @@ PlatAudioBuffer* PlatAudioBuf_Create(PlatSoundDevice* dev, const PlatAudioFormat
     *result = kAudioErrOutOfMemory;
     return nullptr;
   }
+  b->fmt = f;
+  b->frames = bytes / f.blockAlign;
+  b->freq = f.rate;
   try {
     b->data.assign(bytes, f.bits == 8 ? uint8_t(0x80) : uint8_t(0));
+    std::lock_guard<std::mutex> lock(dev->lock);
+    dev->buffers.push_back(b);
   } catch (const std::bad_alloc&) {
     delete b;
     *result = kAudioErrOutOfMemory;
     return nullptr;
   }
-  b->fmt = f;
-  b->frames = bytes / f.blockAlign;
-  b->freq = f.rate;
-  std::lock_guard<std::mutex> lock(dev->lock);
-  dev->buffers.push_back(b);
   *result = kAudioOk;
   return b;
 }
@@ -242,17 +242,17 @@ PlatAudioStream* PlatAudioStream_Create(PlatSoundDevice* dev, uint16_t channels,
     return nullptr;
   auto* s = new (std::nothrow) PlatAudioStream();
   if (!s) return nullptr;
+  s->channels = channels;
+  s->rate = rate;
+  s->capacity = capacityFrames;
   try {
     s->ring.assign(size_t(capacityFrames) * channels, 0);
+    std::lock_guard<std::mutex> lock(dev->lock);
+    dev->streams.push_back(s);
   } catch (const std::bad_alloc&) {
     delete s;
     return nullptr;
   }
-  s->channels = channels;
-  s->rate = rate;
-  s->capacity = capacityFrames;
-  std::lock_guard<std::mutex> lock(dev->lock);
-  dev->streams.push_back(s);
   return s;
 }
 

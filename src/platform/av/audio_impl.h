@@ -1,10 +1,14 @@
 // Internal state of the audio device and the mixer (audio*.cpp only).
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <vector>
 
 #include "platform/av/audio.h"
+
+constexpr size_t kAudioMixChunk = 1024;  // frames mixed per accumulator pass
 
 struct PlatAudioBuffer {
   PlatAudioFormat fmt;
@@ -43,7 +47,9 @@ struct PlatSoundDevice {
   uint64_t mixed = 0;
   std::vector<PlatAudioBuffer*> buffers;
   std::vector<PlatAudioStream*> streams;
-  std::vector<int32_t> acc;  // mixing accumulator, 2 x frames
+  // The mixing accumulator, 2 x kAudioMixChunk: fixed, as the device's
+  // callback may not allocate.
+  std::array<int32_t, 2 * kAudioMixChunk> acc{};
 };
 PlatSoundDevice& Audio_Device();
 

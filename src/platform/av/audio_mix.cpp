@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr size_t kMixChunk = 1024;  // frames mixed per accumulator pass
 
 // One sample of channel `c` of frame `i` as signed 16-bit.
 template <int Bits, int Ch>
@@ -100,9 +99,8 @@ int32_t Audio_GainQ16(int32_t mB) {
 }
 
 void Audio_MixLocked(PlatSoundDevice& dev, int16_t* out, size_t frames) {
-  if (dev.acc.size() < kMixChunk * 2) dev.acc.resize(kMixChunk * 2);
   while (frames > 0) {
-    size_t n = std::min(frames, kMixChunk);
+    size_t n = std::min(frames, kAudioMixChunk);
     int32_t* acc = dev.acc.data();
     std::memset(acc, 0, n * 2 * sizeof(int32_t));
     for (PlatAudioBuffer* b : dev.buffers) MixBuffer(*b, acc, n, dev.rate);

@@ -217,7 +217,12 @@ PlatWavResult PlatWav_DecodeToPcm16(const PlatWavSource& src, std::span<const ui
   Decoder d;
   d.pcm = pcm;
   if (!Open(d, src, id)) return d.error;
-  if (!Feed(d, src, id, data)) return d.error;
+  // The packets' padded copies may find no memory either.
+  try {
+    if (!Feed(d, src, id, data)) return d.error;
+  } catch (const std::bad_alloc&) {
+    return PlatWavResult::NoMemory;
+  }
   if (!d.Send(nullptr, 0)) return d.error;
   if (d.channels == 0) return PlatWavResult::Failed;  // nothing decoded
   *channels = d.channels;

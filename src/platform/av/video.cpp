@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "platform/os/threads.h"
 #include "platform/av/video_impl.h"
@@ -128,7 +129,8 @@ PlatVideoError OpenStreams(PlatVideo& v, const std::string& path, const PlatVide
 // sound) so that data that open but never decode fail at the open.
 PlatVideoError Prime(PlatVideo& v, uint32_t maxPackets) {
   for (uint32_t n = 0; maxPackets == 0 || n < maxPackets; ++n) {
-    bool more = Video_DecodeOne(v);
+    bool more = Video_DecodeOneSafe(v);
+    if (PlatVideo_Error(&v) == PlatVideoError::OutOfMemory) return PlatVideoError::OutOfMemory;
     {
       std::lock_guard<std::mutex> hold(v.lock);
       if (!v.queue.empty()) return PlatVideoError::None;
@@ -148,13 +150,16 @@ Turn DecodeTurn(PlatVideo& v) {
   bool soundWaiting = v.stream && Video_FeedSound(v);
   if (v.eof && !soundWaiting) return Turn::Finished;
   if (!v.eof && Video_WantsMore(v)) {
-    Video_DecodeOne(v);
+    Video_DecodeOneSafe(v);
     return Turn::Decoded;
   }
   return Turn::Idle;
 }
 
-void DecodeLoop(PlatVideo* v) {
+// The decoding thread's entry; nothing it calls throws (the decoding
+// turns catch their own allocation failures).
+void DecodeLoop(void* arg) {
+  auto* v = static_cast<PlatVideo*>(arg);
   for (;;) {
     if (v->stop) return;
     Turn t = DecodeTurn(*v);
@@ -194,7 +199,11 @@ PlatVideoPtr Open(PlatVideoPtr v, const std::string& path, const PlatVideoOption
   }
   if (error) *error = e;
   if (e != PlatVideoError::None) return nullptr;  // the deleter frees every part
-  if (v->threaded) v->thread = std::thread(DecodeLoop, v.get());
+  // A system that gives no thread has no memory to spare either.
+  if (v->threaded && !Plat_StartThread(&v->thread, DecodeLoop, v.get())) {
+    if (error) *error = PlatVideoError::OutOfMemory;
+    return nullptr;
+  }
   return v;
 }
 
@@ -227,7 +236,12 @@ PlatVideoPtr PlatVideo_OpenFile(const std::string& hostPath, const PlatVideoOpti
     if (error) *error = PlatVideoError::NotFound;
     return nullptr;
   }
-  return Open(PlatVideoPtr(new PlatVideo()), hostPath, opt, error);
+  PlatVideoPtr v(new (std::nothrow) PlatVideo());
+  if (!v) {
+    if (error) *error = PlatVideoError::OutOfMemory;
+    return nullptr;
+  }
+  return Open(std::move(v), hostPath, opt, error);
 }
 
 PlatVideoPtr PlatVideo_OpenMemory(std::vector<uint8_t> bytes, const PlatVideoOptions& opt,
@@ -236,7 +250,11 @@ PlatVideoPtr PlatVideo_OpenMemory(std::vector<uint8_t> bytes, const PlatVideoOpt
     if (error) *error = PlatVideoError::NotAMovie;
     return nullptr;
   }
-  PlatVideoPtr v(new PlatVideo());
+  PlatVideoPtr v(new (std::nothrow) PlatVideo());
+  if (!v) {
+    if (error) *error = PlatVideoError::OutOfMemory;
+    return nullptr;
+  }
   v->memory = std::move(bytes);
   v->readFaultAt = g_PlatVideoReadFaultAt.load();
   return Open(std::move(v), "", opt, error);
@@ -346,7 +364,7 @@ bool PlatVideo_Step(PlatVideo* v) {
       before = v->queue.size();
     }
     if (v->stream) Video_FeedSound(*v);
-    if (!Video_DecodeOne(*v)) return false;
+    if (!Video_DecodeOneSafe(*v)) return false;
     std::lock_guard<std::mutex> hold(v->lock);
     if (v->queue.size() > before) return true;
   }

@@ -3,6 +3,7 @@
 // 16-bit stereo and handed to its stream as room appears.
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "platform/av/video_impl.h"
 
@@ -202,6 +203,21 @@ bool Video_DecodeOne(PlatVideo& v) {
   }
   av_packet_unref(v.pkt.get());
   return true;
+}
+
+bool Video_DecodeOneSafe(PlatVideo& v) {
+  try {
+    return Video_DecodeOne(v);
+  } catch (const std::bad_alloc&) {
+    // What was decoded stays; nothing more is read or decoded, and the
+    // movie ends on the failure.
+    v.eof = true;
+    v.readEnd = true;
+    std::lock_guard<std::mutex> hold(v.lock);
+    v.done = true;
+    v.error = PlatVideoError::OutOfMemory;
+    return false;
+  }
 }
 
 bool Video_WantsMore(PlatVideo& v) {

@@ -138,6 +138,10 @@ struct PlatVideo {
 // video_decode.cpp: reads and decodes one packet; false once the data end
 // (the queue then holds every picture and `done` is set).
 bool Video_DecodeOne(PlatVideo& v);
+// The same, where a failed allocation (a picture, the sound waiting, a
+// packet read ahead) ends the movie with OutOfMemory instead of throwing:
+// what the open and the decoding thread call.
+bool Video_DecodeOneSafe(PlatVideo& v);
 // video_sound.cpp: places `frames` converted frames that begin at movie
 // frame `at` after the sound placed before (silence fills a gap, an
 // overlap is cut).

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <new>
 #include <strings.h>
 
 #include "platform/os/text.h"
@@ -110,9 +111,12 @@ struct FamilyInfo {
 std::map<std::string, FamilyInfo> InstalledFamilies() {
   std::map<std::string, FamilyInfo> out;
   if (!FcReady()) return out;
+  // Each of fontconfig's steps returns null when its memory runs out, and
+  // the next one would take that null for a pattern.
   FcPatternPtr pat(FcPatternCreate());
   std::unique_ptr<FcObjectSet, FcObjectSetDeleter> os(
       FcObjectSetBuild(FC_FAMILY, FC_SPACING, FC_LANG, nullptr));
+  if (!pat || !os) return out;
   std::unique_ptr<FcFontSet, FcFontSetDeleter> set(FcFontList(nullptr, pat.get(), os.get()));
   if (!set) return out;
   for (int i = 0; i < set->nfont; ++i) {
@@ -143,8 +147,10 @@ bool FamilyMatches(FcPattern* p, const std::string& family) {
 bool LocateFamily(const std::string& family, std::string* file, int* index) {
   if (!FcReady() || family.empty()) return false;
   FcPatternPtr pat(FcPatternCreate());
-  FcPatternAddString(pat.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcConfigSubstitute(nullptr, pat.get(), FcMatchPattern);
+  if (!pat ||
+      !FcPatternAddString(pat.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str())) ||
+      !FcConfigSubstitute(nullptr, pat.get(), FcMatchPattern))
+    return false;
   FcDefaultSubstitute(pat.get());
   FcResult res = FcResultNoMatch;
   FcPatternPtr match(FcFontMatch(nullptr, pat.get(), &res));
@@ -184,7 +190,12 @@ FT_Face OpenFace(const std::string& file, int index) {
     FT_Done_Face(face);
     return nullptr;
   }
-  ft.faces[key] = face;
+  try {
+    ft.faces[key] = face;
+  } catch (...) {
+    FT_Done_Face(face);
+    throw;
+  }
   return face;
 }
 
@@ -226,7 +237,7 @@ class PlatFont {
 
 void PlatFontDeleter::operator()(PlatFont* f) const { delete f; }
 
-std::vector<FontFaceInfo> Fonts_ListFaces() {
+static std::vector<FontFaceInfo> ListFacesOrThrow() {
   std::vector<FontFaceInfo> out;
   std::map<std::string, FamilyInfo> families = InstalledFamilies();
   const auto& aliasNames = AliasSjisNames();
@@ -246,7 +257,7 @@ std::vector<FontFaceInfo> Fonts_ListFaces() {
   return out;
 }
 
-std::string Fonts_ResolveFamily(const std::string& sjisName) {
+static std::string ResolveOrThrow(const std::string& sjisName) {
   if (const FaceAlias* a = FindAlias(sjisName)) return a->family;
   return Text_SjisToUtf8(sjisName);
 }
@@ -274,14 +285,15 @@ static bool SizeFont(PlatFont* f, int pixelHeight) {
   return true;
 }
 
-PlatFontPtr Fonts_Open(const std::string& sjisName, int pixelHeight, bool bold) {
+static PlatFontPtr OpenOrThrow(const std::string& sjisName, int pixelHeight, bool bold) {
   if (pixelHeight <= 0) return nullptr;
   std::string file;
   int index = 0;
-  if (!LocateFamily(Fonts_ResolveFamily(sjisName), &file, &index)) return nullptr;
+  if (!LocateFamily(ResolveOrThrow(sjisName), &file, &index)) return nullptr;
   FT_Face face = OpenFace(file, index);
   if (!face) return nullptr;
-  PlatFontPtr f(new PlatFont);
+  PlatFontPtr f(new (std::nothrow) PlatFont);
+  if (!f) return nullptr;
   f->face = face;
   if (FT_New_Size(face, &f->size) != 0) {
     f->size = nullptr;
@@ -299,7 +311,7 @@ FontCellMetrics Fonts_Metrics(const PlatFont* font) { return font ? font->metric
 
 // Loads and renders the character's glyph in 1-bit form into the face's
 // slot; false when the face has no glyph for it.
-static bool LoadMono(PlatFont* font, const char* sjis, int len, bool render) {
+static bool LoadMonoOrThrow(PlatFont* font, const char* sjis, int len, bool render) {
   uint32_t cp = CodePointOf(sjis, len);
   if (cp == 0) return false;
   FT_UInt gi = FT_Get_Char_Index(font->face, cp);
@@ -315,6 +327,15 @@ static bool LoadMono(PlatFont* font, const char* sjis, int len, bool render) {
       FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0)
     return false;
   return true;
+}
+
+// The same where memory runs out (the character's conversion): no glyph.
+static bool LoadMono(PlatFont* font, const char* sjis, int len, bool render) {
+  try {
+    return LoadMonoOrThrow(font, sjis, len, render);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 // Clears the destination bits under the ink of one rendered row.
@@ -374,13 +395,12 @@ int Fonts_CharAdvance(PlatFont* font, const char* sjis, int len) {
   return int((font->face->glyph->advance.x + 32) >> 6);
 }
 
-bool Fonts_LocateUiFace(std::string* file, int* index) {
+static bool LocateUiFaceOrThrow(std::string* file, int* index) {
   static const std::string kDialogFace = Text_Utf8ToSjis("ＭＳ Ｐゴシック");
-  if (LocateFamily(Fonts_ResolveFamily(kDialogFace), file, index)) return true;
+  if (LocateFamily(ResolveOrThrow(kDialogFace), file, index)) return true;
   if (!FcReady()) return false;
   FcPatternPtr pat(FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:lang=ja")));
-  if (!pat) return false;
-  FcConfigSubstitute(nullptr, pat.get(), FcMatchPattern);
+  if (!pat || !FcConfigSubstitute(nullptr, pat.get(), FcMatchPattern)) return false;
   FcDefaultSubstitute(pat.get());
   FcResult res = FcResultNoMatch;
   FcPatternPtr match(FcFontMatch(nullptr, pat.get(), &res));
@@ -391,7 +411,7 @@ bool Fonts_LocateUiFace(std::string* file, int* index) {
   return true;
 }
 
-std::string Fonts_StandInVersion() {
+static std::string StandInVersionOrThrow() {
   std::string file;
   int index = 0;
   if (!LocateFamily("IPAGothic", &file, &index)) return std::string();
@@ -409,4 +429,50 @@ std::string Fonts_StandInVersion() {
     if (!v.empty()) return v;
   }
   return std::string();
+}
+
+// ---- The faces above without exceptions ------------------------------------
+// fontconfig and FreeType report a failed allocation by their results; the
+// names, maps and lists kept here may throw instead. Out of memory, each
+// call answers as if nothing were installed, and the engine's callers
+// report what they could not make.
+
+std::vector<FontFaceInfo> Fonts_ListFaces() {
+  try {
+    return ListFacesOrThrow();
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+}
+
+std::string Fonts_ResolveFamily(const std::string& sjisName) {
+  try {
+    return ResolveOrThrow(sjisName);
+  } catch (const std::bad_alloc&) {
+    return std::string();
+  }
+}
+
+PlatFontPtr Fonts_Open(const std::string& sjisName, int pixelHeight, bool bold) {
+  try {
+    return OpenOrThrow(sjisName, pixelHeight, bold);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+bool Fonts_LocateUiFace(std::string* file, int* index) {
+  try {
+    return LocateUiFaceOrThrow(file, index);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+std::string Fonts_StandInVersion() {
+  try {
+    return StandInVersionOrThrow();
+  } catch (const std::bad_alloc&) {
+    return std::string();
+  }
 }

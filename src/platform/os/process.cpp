@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <thread>
+#include <cstdint>
+
+#include "platform/os/threads.h"
 
 extern char** environ;
 
@@ -52,8 +54,10 @@ int Proc_Spawn(const std::vector<std::string>& argv, const SpawnOptions& options
   if (StartProcess(argv, fa, &pid) != 0) return -1;
   if (options.wait) return WaitExit(pid);
   // Nobody waits for a detached program; a small thread does, so it never
-  // lingers as a zombie.
-  std::thread([pid] { WaitExit(pid); }).detach();
+  // lingers as a zombie. Without a thread to spare the program still runs;
+  // only its exit entry then stays until the engine ends.
+  Plat_StartDetachedThread([](void* arg) { WaitExit(pid_t(reinterpret_cast<intptr_t>(arg))); },
+                           reinterpret_cast<void*>(intptr_t(pid)));
   return 0;
 }
 

@@ -27,6 +27,22 @@ bool StartThread(std::thread* out, std::function<void()> body) {
 
 PlatThreadStartFn g_PlatThreadStart = StartThread;
 
+bool Plat_StartThread(std::thread* out, void (*fn)(void*), void* arg) {
+  if (!out || !fn || out->joinable()) return false;
+  try {
+    return g_PlatThreadStart(out, [fn, arg] { fn(arg); });
+  } catch (const std::exception&) {
+    return false;  // a replaced starter that throws counts as a refusal
+  }
+}
+
+bool Plat_StartDetachedThread(void (*fn)(void*), void* arg) {
+  std::thread t;
+  if (!Plat_StartThread(&t, fn, arg)) return false;
+  t.detach();
+  return true;
+}
+
 bool Plat_PinCurrentThread(int index) {
   if (index < 0) return false;
   cpu_set_t allowed;

@@ -11,6 +11,15 @@
 using PlatThreadStartFn = bool (*)(std::thread* out, std::function<void()> body);
 extern PlatThreadStartFn g_PlatThreadStart;
 
+// Starts `fn(arg)` on a new thread through g_PlatThreadStart: every thread
+// the engine starts comes through here or through it. The call itself
+// allocates nothing (a function and a pointer fit the std::function's own
+// room), so a process out of memory gets false, never an exception.
+// `fn` must not let an exception out: it is the thread's entry.
+bool Plat_StartThread(std::thread* out, void (*fn)(void*), void* arg);
+// The same for a thread nobody joins: it is detached at once.
+bool Plat_StartDetachedThread(void (*fn)(void*), void* arg);
+
 // Pins the calling thread to the `index`-th processor this process may run
 // on (processors counted in the order the system numbers them). False, and
 // the thread left free, when there are not that many or the system refuses.

@@ -11,10 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
 #include "platform/os/text.h"
+#include "platform/os/threads.h"
 
 namespace {
 
@@ -212,6 +214,14 @@ void Close(Tray& t) {
   dbus_connection_unref(conn);
 }
 
+// The tray's thread: serves the bus connection `arg` until Close.
+void Dispatch(void* arg) {
+  auto* conn = static_cast<DBusConnection*>(arg);
+  Tray& t = T();
+  while (t.run && dbus_connection_read_write_dispatch(conn, 50)) {
+  }
+}
+
 // Connects, claims the item's name and hands it to the watcher; false (and
 // nothing left open) when any step fails.
 bool Open(Tray& t) {
@@ -247,11 +257,8 @@ bool Open(Tray& t) {
     t.busName = name;
   }
   t.run = true;
-  t.thread = std::thread([conn, &t] {
-    while (t.run && dbus_connection_read_write_dispatch(conn, 50)) {
-    }
-  });
-  if (!Register(conn, name)) {
+  // Without a thread to serve it the icon stays off, as without a host.
+  if (!Plat_StartThread(&t.thread, Dispatch, conn) || !Register(conn, name)) {
     Close(t);
     return false;
   }
@@ -278,14 +285,18 @@ bool PlatTray_Show(const uint32_t* bgra, const std::string& tipSjis) {
   Tray& t = T();
   {
     std::lock_guard<std::mutex> lock(t.lock);
-    t.tipUtf8 = Text_SjisToUtf8(tipSjis);
     t.pixmap.clear();
-    if (bgra) {
-      t.pixmap.reserve(size_t(kPlatTrayIconSide) * kPlatTrayIconSide * 4);
-      for (int i = 0; i < kPlatTrayIconSide * kPlatTrayIconSide; ++i) {
-        uint32_t p = bgra[i];
-        for (int sh : {24, 16, 8, 0}) t.pixmap.push_back(uint8_t(p >> sh));
+    try {
+      t.tipUtf8 = Text_SjisToUtf8(tipSjis);
+      if (bgra) {
+        t.pixmap.reserve(size_t(kPlatTrayIconSide) * kPlatTrayIconSide * 4);
+        for (int i = 0; i < kPlatTrayIconSide * kPlatTrayIconSide; ++i) {
+          uint32_t p = bgra[i];
+          for (int sh : {24, 16, 8, 0}) t.pixmap.push_back(uint8_t(p >> sh));
+        }
       }
+    } catch (const std::bad_alloc&) {
+      return false;  // no memory for the icon: nothing new is shown
     }
   }
   if (!PlatTray_Shown()) return Open(t);
