@@ -109,11 +109,14 @@ class ThreadRefusalGame : public e2e::EngineGame {
     g_StartupTraceHook = [](const char* step) { g_LastStep = step; };
   }
   void TearDown() override {
+    // The shut-down starts its own helper thread: the system's starter is
+    // back before it.
+    g_PlatThreadStart = saved_;
     EngineGame::TearDown();
     g_StartupTraceHook = nullptr;
     g_RefuseAt = nullptr;
   }
-  StarterGuard guard_;
+  PlatThreadStartFn saved_ = g_PlatThreadStart;
 };
 
 // No sound thread: error 100010 with the quit flag, the start stops at its
