@@ -6,11 +6,16 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <dirent.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,10 +42,33 @@ class EngineProcessTest : public GameTest {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
-    // Reap (and end) whatever was left behind.
+    // End and reap whatever was left behind, so that a leftover neither
+    // keeps the test's output open nor stays on the server.
+    EndChildren();
     for (pid_t p; (p = waitpid(-1, nullptr, WNOHANG)) > 0;) {
     }
     prctl(PR_SET_CHILD_SUBREAPER, 0);
+  }
+
+  // Ends every child of this process (as a sub-reaper, whatever the engine
+  // left behind is one), by the parent each lists in /proc.
+  static void EndChildren() {
+    DIR* proc = opendir("/proc");
+    if (!proc) return;
+    while (dirent* e = readdir(proc)) {
+      pid_t pid = pid_t(std::atoi(e->d_name));
+      if (pid <= 0) continue;
+      std::ifstream in("/proc/" + std::string(e->d_name) + "/stat");
+      std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      size_t close = stat.rfind(')');  // the name may hold spaces and parentheses
+      if (close == std::string::npos) continue;
+      std::istringstream fields(stat.substr(close + 1));
+      std::string state;
+      pid_t parent = 0;
+      fields >> state >> parent;
+      if (parent == getpid()) kill(pid, SIGKILL);
+    }
+    closedir(proc);
   }
 
   // Writes the game as a pack beside the engine (cut in half when `damaged`).

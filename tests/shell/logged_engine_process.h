@@ -3,13 +3,11 @@
 // terminal, and the X windows of a given name.
 #pragma once
 #include <X11/Xlib.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,34 +18,6 @@ namespace fx {
 
 class LoggedEngineTest : public EngineProcessTest {
  protected:
-  // A case that found a process of the engine left behind ends it here, so
-  // that it neither keeps the test's output open nor stays on the server.
-  void TearDown() override {
-    EndChildren();
-    EngineProcessTest::TearDown();
-  }
-
-  // Ends every child of this process (as a sub-reaper, whatever the engine
-  // left behind is one), by the parent each lists in /proc.
-  static void EndChildren() {
-    DIR* proc = opendir("/proc");
-    if (!proc) return;
-    while (dirent* e = readdir(proc)) {
-      pid_t pid = pid_t(std::atoi(e->d_name));
-      if (pid <= 0) continue;
-      std::ifstream in("/proc/" + std::string(e->d_name) + "/stat");
-      std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      size_t close = stat.rfind(')');  // the name may hold spaces and parentheses
-      if (close == std::string::npos) continue;
-      std::istringstream fields(stat.substr(close + 1));
-      std::string state;
-      pid_t parent = 0;
-      fields >> state >> parent;
-      if (parent == getpid()) kill(pid, SIGKILL);
-    }
-    closedir(proc);
-  }
-
   // Starts the engine as Start does, with its stderr in the file Stderr reads.
   void StartLogged(const std::string& audio = "dummy", std::vector<std::string> extra = {}) {
     const std::string err = ErrPath();
