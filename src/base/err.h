@@ -84,6 +84,9 @@ void Err_Show(int32_t number, int quit);
 // numbers, else the error-text table's first entry for it, else the
 // internal-error text. Shift-JIS, never null.
 const char* Err_GetText(int32_t number);
+// Converts the built-in texts once, at the start of the process, so that a
+// report of the memory running out finds its text ready.
+void Err_PrepareTexts();
 // Build the prefixed text (a format) in the first buffer and return it; the
 // script form adds the place when there is one (a '%' in the scene file's
 // name is doubled so that it prints as itself). Both reset g_ErrFile and

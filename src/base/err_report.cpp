@@ -105,7 +105,9 @@ const char* Err_GetText(int32_t number) {
 const char* Err_FormatScript(int32_t number, int quit) { return BuildFormat(number, quit, true); }
 const char* Err_FormatPlain(int32_t number, int quit) { return BuildFormat(number, quit, false); }
 
-void Err_Report(int32_t number, int quit, bool withPlace, const ErrArg* args, size_t count) {
+namespace {
+
+void ReportOrThrow(int32_t number, int quit, bool withPlace, const ErrArg* args, size_t count) {
   std::string text;
   {
     // The main and the frame thread may both report; the buffers are
@@ -121,6 +123,22 @@ void Err_Report(int32_t number, int quit, bool withPlace, const ErrArg* args, si
   MsgBox_WriteReport(number, g_ErrCaption ? g_ErrCaption : "", text);
   if (ErrObserverFn observer = g_ErrObserver) observer(number, quit);
   ErrDlg_Show(text.c_str());
+}
+
+}  // namespace
+
+// A report never throws: where the memory runs out while it is told (its
+// text, its line, its box), the quit flag still takes effect and the number
+// still reaches stderr, from a buffer on the stack.
+void Err_Report(int32_t number, int quit, bool withPlace, const ErrArg* args, size_t count) {
+  try {
+    ReportOrThrow(number, quit, withPlace, args, count);
+  } catch (...) {
+    SetQuit(quit);
+    char line[64];
+    int n = std::snprintf(line, sizeof line, "tavren: error %d\n", int(number));
+    if (n > 0) MsgBox_WriteLine(line, size_t(n));
+  }
 }
 
 void Err_Script(int32_t number, int quit) { Err_Report(number, quit, true, nullptr, 0); }

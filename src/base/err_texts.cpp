@@ -90,3 +90,5 @@ const char* Err_BuiltInText(int32_t number) {
 
 const char* Err_InternalText() { return Texts().internal.c_str(); }
 const char* Err_PlacePrefix() { return Texts().prefix.c_str(); }
+
+void Err_PrepareTexts() { Texts(); }

@@ -28,13 +28,6 @@ void OnQuitSignal(int) {
   g_QuitRequested = 1;
 }
 
-// The name the program was started under, for its lines on the terminal.
-const char* ProgramName(int argc, char** argv) {
-  if (argc < 1 || !argv[0] || !*argv[0]) return "tavren";
-  const char* slash = std::strrchr(argv[0], '/');
-  return slash ? slash + 1 : argv[0];
-}
-
 int Finish(int code) {
   Boot_ReleaseMutexes();
   return code;
@@ -78,12 +71,13 @@ void Boot_InstallQuitSignals() { PlatSignal_Install(OnQuitSignal); }
 
 int Boot_Main(int argc, char** argv) {
   Plat_QuietLibraryLogs();
+  Err_PrepareTexts();
   // Without a display nothing of the game can be shown: said once, before
   // the instance locks and the video start-up, which would otherwise fall
   // back to an invisible driver and play the game unseen.
   if (!Plat_DisplayReachable()) {
-    std::fprintf(stderr, "%s: no display: set DISPLAY (X11) or WAYLAND_DISPLAY, or run under xvfb-run\n",
-                 ProgramName(argc, argv));
+    std::fputs("tavren: no display: set DISPLAY (X11) or WAYLAND_DISPLAY, or run under xvfb-run\n",
+               stderr);
     App_SetExitStatus(ExitStatus::NoDisplay);
     return App_ExitCode();
   }

@@ -93,7 +93,9 @@ void Frame_ResetDriver() {
   g_FrameSkip = 0;
 }
 
-int Main_RunFrame() {
+namespace {
+
+int RunFrameSteps() {
   g_FrameCounter += 1;
   if (g_FrameHold) return 0;
   if (g_QuitRequested) return 1;
@@ -122,4 +124,18 @@ int Main_RunFrame() {
   Menu_RunPendingPopup();
   g_FrameSkip = pendingSkip;
   return g_QuitRequested;
+}
+
+}  // namespace
+
+// No exception leaves the frame: the engine's own code throws only where a
+// container cannot grow, so whatever escapes a step is the memory running
+// out, reported as such, and the frame asks for the end.
+int Main_RunFrame() {
+  try {
+    return RunFrameSteps();
+  } catch (...) {
+    Err_Show(100010, 1);
+    return 1;
+  }
 }

@@ -107,7 +107,8 @@ int Sys_RunEngine();
 // or never started.
 bool Shutdown_WaitThreadState(const std::atomic<uint8_t>& state, uint32_t ms);
 // Runs `fn` on a helper thread and waits for it at most `ms`; false when it
-// did not return in time (the helper is then left running, detached).
+// did not return in time (the helper is then left running, detached), and
+// when no helper thread could be started (`fn` is then not run at all).
 bool Shutdown_RunBounded(void (*fn)(), uint32_t ms);
 // Threads the shut-down left running (for the report and tests).
 extern int g_ShutdownStuckThreads;

@@ -134,7 +134,7 @@ void HandleGone(WindowRec* rec) {
                 "window %d was destroyed by another program; the engine goes on without it",
                 int(rec->index));
   Sys_Trace("%s", line);
-  std::fprintf(stderr, "%s\n", line);
+  std::fprintf(stderr, "tavren: %s\n", line);
   ReleaseWindow(rec);
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -361,3 +362,20 @@ TEST(ErrObserver, SeesEveryReportBetweenTraceAndDialog) {
 }
 
 }  // namespace
+
+// A report that runs out of memory while it is told (its text, its line or
+// its box) still stops the engine and still says its number on stderr; it
+// never throws into the command that reported.
+TEST(ErrStderr, AReportThatFindsNoMemoryStillStopsAndSaysItsNumber) {
+  Recorder rec;
+  g_ErrObserver = [](int32_t, int) { throw std::bad_alloc(); };
+  testing::internal::CaptureStderr();
+  EXPECT_NO_THROW(Err_Show(100010, 1));
+  std::string err = testing::internal::GetCapturedStderr();
+  g_ErrObserver = nullptr;
+  EXPECT_EQ(g_QuitRequested, 1);
+  EXPECT_EQ(g_ShutdownRequested, 1);
+  EXPECT_EQ(App_ExitCode(), int(ExitStatus::Error));
+  // The full line went out before the failure; the fall-back line follows.
+  EXPECT_NE(err.find("tavren: error 100010\n"), std::string::npos) << err;
+}

@@ -2,9 +2,12 @@
 // counts, a quit stops before the scripts, a command may ask for a second
 // pass, a late frame skips the next frame's drawing; and the shell's system
 // variables read the counters it keeps.
+#include <new>
 #include <thread>
 
 #include "e2e/engine_game.h"
+#include "support/err_capture.h"
+#include "vm/sysvar_hooks.h"
 
 using namespace e2e;
 
@@ -206,6 +209,33 @@ TEST_F(FrameDriver, RedrawCountdownRepresentsAnUnchangedWindow) {
     EXPECT_EQ(shown[size_t(60) * size_t(cw) + 80] | 0xFF000000u, want | 0xFF000000u) << redraw;
     EXPECT_EQ(g_RedrawCountdown, 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Whatever escapes a step of the frame (here the getter of the mouse's
+// position, finding no memory) is told as the memory running out and ends the
+// engine; it never leaves the frame for the thread that runs it.
+TEST_F(FrameDriver, WhatEscapesAStepIsOutOfMemoryAndEndsTheEngine) {
+  game.IntVar(133);  // a system variable read needs its record
+  fx::Scene& s = Main();
+  s.Let(fx::Var(1000), fx::Var(133));  // the mouse's x, a shell getter's
+  s.Cmd("wait", {{"frames", fx::Int(1)}});
+  s.Jump("SYSTEM_START");
+  ASSERT_EQ(Start(), 0);
+  ASSERT_EQ(Frames(1), 1);
+  ErrCapture errors;
+  const SysVarHooks saved = g_SysVarHooks;
+  g_SysVarHooks.shell = [](int32_t, int64_t, int64_t*) -> bool { throw std::bad_alloc(); };
+  int r = 0;
+  for (int frame = 0; frame < 4 && r == 0; ++frame) EXPECT_NO_THROW(r = Main_RunFrame());
+  g_SysVarHooks = saved;
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(g_QuitRequested, 1);
+  EXPECT_EQ(errors.Numbers(), std::vector<int32_t>{100010});
+  EXPECT_EQ(App_ExitCode(), int(ExitStatus::Error));
 }
 
 }  // namespace

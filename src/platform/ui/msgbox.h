@@ -78,3 +78,6 @@ std::string MsgBox_ReportLine(int32_t number, std::string_view caption, std::str
 // Writes MsgBox_ReportLine's line to stderr in one call, so that the lines
 // of two threads never interleave.
 void MsgBox_WriteReport(int32_t number, std::string_view caption, std::string_view text);
+// Writes `n` bytes of a finished line to stderr in one call; allocates
+// nothing, so a report can still say its number when memory has run out.
+void MsgBox_WriteLine(const char* line, size_t n);

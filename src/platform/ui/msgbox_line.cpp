@@ -41,11 +41,13 @@ std::string MsgBox_ReportLine(int32_t number, std::string_view caption, std::str
 
 void MsgBox_WriteReport(int32_t number, std::string_view caption, std::string_view text) {
   std::string line = MsgBox_ReportLine(number, caption, text);
+  MsgBox_WriteLine(line.data(), line.size());
+}
+
+void MsgBox_WriteLine(const char* p, size_t left) {
   // One write: a line below the pipe's atomic size never mixes with another
   // thread's. A short write (a full disk, a closed terminal) is finished
   // where it can be and otherwise given up: the report must never fail.
-  const char* p = line.data();
-  size_t left = line.size();
   while (left > 0) {
     ssize_t n = write(STDERR_FILENO, p, left);
     if (n < 0 && errno == EINTR) continue;
