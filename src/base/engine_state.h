@@ -28,8 +28,7 @@ enum class ExitStatus : uint8_t {
   Error = 1,        // a numbered error with the quit flag ended the engine
   NoGame = 2,       // no game beside the engine (no pack holding qvbin, no compiler)
   NoDisplay = 3,    // no display could be opened
-  NoFont = 4,       // no font the engine can draw its text with
-  StartFailed = 5,  // another failed start: program folder, instance lock, window, sound required
+  StartFailed = 4,  // another failed start: program folder, instance lock, window, sound required
 };
 extern std::atomic<uint8_t> g_ExitStatus;
 void App_SetExitStatus(ExitStatus status);  // keeps an earlier failure

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "base/engine_state.h"
 #include "shell/logged_engine_process.h"
 
 namespace {
@@ -35,13 +36,13 @@ class UndrawableBoxXvfb : public fx::LoggedEngineTest {
   // itself, leave no process and no window (of the game or of the box
   // `caption`), and have written `line` to stderr.
   void EndsByItselfWithTheLine(const std::string& audio, const std::string& caption,
-                               const std::string& line) {
+                               const std::string& line, ExitStatus status) {
     StartLogged(audio, {"FONTCONFIG_FILE=" + dir_.path() + "/nofonts.conf"});
     int code = 0;
     ASSERT_TRUE(Ended(kEndBoundMs, &code))
         << "still running " << kEndBoundMs / 1000 << " s after its start: " << Stderr();
     EXPECT_NE(code, -1) << "the engine died of a signal instead of ending";
-    EXPECT_NE(code, 0) << "a failed start ended as a normal one";
+    EXPECT_EQ(code, int(status)) << "a failed start ended with another status";
     EXPECT_TRUE(fx::WaitFor(NothingLeft, 1000)) << "a process of the engine stayed behind";
     EXPECT_FALSE(xsrv::WindowShown(caption)) << "the box stayed on the screen";
     EXPECT_FALSE(xsrv::WindowShown(kTitle)) << "the game's window stayed on the screen";
@@ -59,7 +60,8 @@ TEST_F(UndrawableBoxXvfb, SoundRequiredWithoutADriver) {
   EndsByItselfWithTheLine(
       "nonexistent", "サウンド初期化エラー",
       "tavren: サウンド初期化エラー: 利用可能なサウンドドライバが存在しませんでした。"
-      "起動にはサウンド機能が正常に動作している必要があります。\n");
+      "起動にはサウンド機能が正常に動作している必要があります。\n",
+      ExitStatus::StartFailed);
 }
 
 // A damaged pack: the error dialog of the start-up, before any window of
@@ -67,7 +69,7 @@ TEST_F(UndrawableBoxXvfb, SoundRequiredWithoutADriver) {
 TEST_F(UndrawableBoxXvfb, DamagedPackBeforeTheMainWindow) {
   Idle(Main());
   Install(/*damaged=*/true);
-  EndsByItselfWithTheLine("dummy", "TAVREN Debug Info.", "tavren: error 104");
+  EndsByItselfWithTheLine("dummy", "TAVREN Debug Info.", "tavren: error 104", ExitStatus::Error);
 }
 
 }  // namespace
