@@ -112,17 +112,11 @@ const char* ErrorName(PlatVideoError e) {
   }
 }
 
-// Memory ran out for the movie: 100010 with the quit flag. The report needs
-// memory of its own; when even that fails the engine still stops.
+// Memory ran out for the movie: 100010 with the quit flag (the report stops
+// the engine even where it finds no memory to be told).
 void ReportNoMemory(bool withPlace) {
-  App_SetExitStatus(ExitStatus::Error);
-  g_ShutdownRequested = 1;
-  g_QuitRequested = 1;
-  try {
-    if (withPlace) Err_Script(kMovieErrNoMemory, 1);
-    else Err_Show(kMovieErrNoMemory, 1);
-  } catch (const std::exception&) {
-  }
+  if (withPlace) Err_Script(kMovieErrNoMemory, 1);
+  else Err_Show(kMovieErrNoMemory, 1);
 }
 
 }  // namespace

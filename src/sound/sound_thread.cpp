@@ -235,17 +235,8 @@ void Snd_ShowThreadError(int32_t err) {
   g_QuitRequested = 1;
 }
 
-void Snd_ReportNoMemory() {
-  // The flags first: the report itself needs memory, and a report that
-  // cannot be shown must still stop the engine.
-  App_SetExitStatus(ExitStatus::Error);
-  g_ShutdownRequested = 1;
-  g_QuitRequested = 1;
-  try {
-    Err_Show(kSndErrNoMemory, 1);
-  } catch (const std::exception&) {
-  }
-}
+// The report stops the engine even where it finds no memory to be told.
+void Snd_ReportNoMemory() { Err_Show(kSndErrNoMemory, 1); }
 
 void Snd_ReleaseAll() {
   std::lock_guard<std::mutex> lock(g_SoundLock);

@@ -151,15 +151,7 @@ int Font_PrepareSlot(int size, int lineHeight, int bold, int fontHeight, int sid
   size_t bytes = size_t(side) * size_t(side) / 8;
   slot.bits.reset(new (std::nothrow) uint8_t[bytes]);
   if (!slot.bits) {
-    // The report needs memory of its own; when even that fails the engine
-    // still stops.
-    App_SetExitStatus(ExitStatus::Error);
-    g_ShutdownRequested = 1;
-    g_QuitRequested = 1;
-    try {
-      Err_Script(kErrNoMemory, 1);
-    } catch (const std::exception&) {
-    }
+    Err_Script(kErrNoMemory, 1);
     return -1;
   }
   slot.font = Fonts_Open(Font_GetSelectedName(), fontHeight, bold != 0);

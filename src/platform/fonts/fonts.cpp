@@ -1,4 +1,5 @@
 #include "platform/fonts/fonts.h"
+#include "platform/fonts/fc_handles.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -65,16 +66,6 @@ const FaceAlias* FindAlias(const std::string& sjisName) {
 
 // ---- fontconfig -----------------------------------------------------------
 
-struct FcPatternDeleter {
-  void operator()(FcPattern* p) const { FcPatternDestroy(p); }
-};
-struct FcFontSetDeleter {
-  void operator()(FcFontSet* s) const { FcFontSetDestroy(s); }
-};
-struct FcObjectSetDeleter {
-  void operator()(FcObjectSet* s) const { FcObjectSetDestroy(s); }
-};
-using FcPatternPtr = std::unique_ptr<FcPattern, FcPatternDeleter>;
 
 // fontconfig keeps its configuration and caches until FcFini; release them
 // at exit so that leak checkers see a clean process.
@@ -114,10 +105,10 @@ std::map<std::string, FamilyInfo> InstalledFamilies() {
   // Each of fontconfig's steps returns null when its memory runs out, and
   // the next one would take that null for a pattern.
   FcPatternPtr pat(FcPatternCreate());
-  std::unique_ptr<FcObjectSet, FcObjectSetDeleter> os(
+  FcObjectSetPtr os(
       FcObjectSetBuild(FC_FAMILY, FC_SPACING, FC_LANG, nullptr));
   if (!pat || !os) return out;
-  std::unique_ptr<FcFontSet, FcFontSetDeleter> set(FcFontList(nullptr, pat.get(), os.get()));
+  FcFontSetPtr set(FcFontList(nullptr, pat.get(), os.get()));
   if (!set) return out;
   for (int i = 0; i < set->nfont; ++i) {
     FcPattern* p = set->fonts[i];
