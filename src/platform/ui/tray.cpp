@@ -265,13 +265,17 @@ bool Open(Tray& t) {
   return true;
 }
 
+// Queues the signal; the tray's thread writes it out in its next turn
+// (within its 50 ms wait). No flush here: a flush waits for the connection's
+// I/O, which that thread takes again at once after each wait, so on a quiet
+// machine the flush can wait for ever.
 void Signal(Tray& t, const char* name) {
   std::lock_guard<std::mutex> lock(t.lock);
   if (!t.conn) return;
   DBusMessage* m = dbus_message_new_signal(kItemPath, kItemIface, name);
+  if (!m) return;
   dbus_connection_send(t.conn, m, nullptr);
   dbus_message_unref(m);
-  dbus_connection_flush(t.conn);
 }
 
 }  // namespace
