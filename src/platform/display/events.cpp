@@ -249,6 +249,7 @@ bool Plat_PumpEvents() {
   if (g_QuitTaken) return false;
   RunMainCalls();
   TakeSdlEvents();
+  PlatEvents_TakeGoneWindows();
   PlatEvent ev;
   while (PopPosted(&ev)) Deliver(ev);
   RunMainCalls();

@@ -63,8 +63,10 @@ void PlatPresent_CommitLocked(PlatWindow* w);
 
 // Another X client destroying one of our windows (window_gone.cpp): the
 // window is marked gone and a PlatMsg::Gone record posted for it. Watched
-// from the start of the video to its end, like SDL's queue.
+// from the start of the video to its end, like SDL's queue; what the watch
+// saw during SDL's pump is taken after it (main thread, no SDL lock held).
 void PlatEvents_WatchGoneWindows(bool on);
+void PlatEvents_TakeGoneWindows();
 
 // Hooks of the files above, each installed before main by its own file when
 // that file is linked in (without it there is nothing for the hook to do).

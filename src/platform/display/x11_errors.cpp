@@ -119,6 +119,10 @@ void PlatX11_ForgetOwnWindow(unsigned long xid) { g_OwnWindows.Remove(xid); }
 
 void PlatX11_NoteGoneWindow(unsigned long xid) { g_GoneWindows.Add(xid); }
 
+bool PlatX11_IsOwnWindow(unsigned long xid) { return g_OwnWindows.Contains(xid); }
+
+bool PlatX11_IsGoneWindow(unsigned long xid) { return g_GoneWindows.Contains(xid); }
+
 unsigned PlatX11_SilencedErrorCount() { return g_SilencedErrors.load(); }
 
 void PlatX11_ForgetGoneWindows() { g_GoneWindows.Clear(); }

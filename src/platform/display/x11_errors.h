@@ -40,6 +40,10 @@ void PlatX11_ForgetOwnWindow(unsigned long xid);
 // such a window even before its destruction's event is read. Any thread;
 // the last 16 such windows are remembered.
 void PlatX11_NoteGoneWindow(unsigned long xid);
+// Lock-free questions, safe inside SDL's event filter: is `xid` a window
+// the engine holds, and one noted as gone.
+bool PlatX11_IsOwnWindow(unsigned long xid);
+bool PlatX11_IsGoneWindow(unsigned long xid);
 unsigned PlatX11_SilencedErrorCount();
 // Tests: no gone window remembered.
 void PlatX11_ForgetGoneWindows();
