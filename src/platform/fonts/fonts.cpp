@@ -16,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <type_traits>
 #include <strings.h>
 
 #include "platform/os/text.h"
@@ -62,6 +63,16 @@ const FaceAlias* FindAlias(const std::string& sjisName) {
   for (size_t i = 0; i < names.size(); ++i)
     if (names[i] == sjisName) return &kFaceAliases[i];
   return nullptr;
+}
+
+// `call()`, or `none` where its memory runs out.
+template <typename Call, typename Result = std::invoke_result_t<Call>>
+static Result OrNothing(Call call, Result none = Result()) {
+  try {
+    return call();
+  } catch (const std::bad_alloc&) {
+    return none;
+  }
 }
 
 // ---- fontconfig -----------------------------------------------------------
@@ -322,11 +333,7 @@ static bool LoadMonoOrThrow(PlatFont* font, const char* sjis, int len, bool rend
 
 // The same where memory runs out (the character's conversion): no glyph.
 static bool LoadMono(PlatFont* font, const char* sjis, int len, bool render) {
-  try {
-    return LoadMonoOrThrow(font, sjis, len, render);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  return OrNothing([&] { return LoadMonoOrThrow(font, sjis, len, render); }, false);
 }
 
 // Clears the destination bits under the ink of one rendered row.
@@ -428,42 +435,18 @@ static std::string StandInVersionOrThrow() {
 // call answers as if nothing were installed, and the engine's callers
 // report what they could not make.
 
-std::vector<FontFaceInfo> Fonts_ListFaces() {
-  try {
-    return ListFacesOrThrow();
-  } catch (const std::bad_alloc&) {
-    return {};
-  }
-}
+std::vector<FontFaceInfo> Fonts_ListFaces() { return OrNothing(ListFacesOrThrow); }
 
 std::string Fonts_ResolveFamily(const std::string& sjisName) {
-  try {
-    return ResolveOrThrow(sjisName);
-  } catch (const std::bad_alloc&) {
-    return std::string();
-  }
+  return OrNothing([&] { return ResolveOrThrow(sjisName); });
 }
 
 PlatFontPtr Fonts_Open(const std::string& sjisName, int pixelHeight, bool bold) {
-  try {
-    return OpenOrThrow(sjisName, pixelHeight, bold);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
+  return OrNothing([&] { return OpenOrThrow(sjisName, pixelHeight, bold); });
 }
 
 bool Fonts_LocateUiFace(std::string* file, int* index) {
-  try {
-    return LocateUiFaceOrThrow(file, index);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  return OrNothing([&] { return LocateUiFaceOrThrow(file, index); }, false);
 }
 
-std::string Fonts_StandInVersion() {
-  try {
-    return StandInVersionOrThrow();
-  } catch (const std::bad_alloc&) {
-    return std::string();
-  }
-}
+std::string Fonts_StandInVersion() { return OrNothing(StandInVersionOrThrow); }
