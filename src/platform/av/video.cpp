@@ -49,6 +49,11 @@ std::unique_ptr<AVCodecContext, VideoCodecFree> OpenDecoder(const AVStream* st) 
   if (!codec) return nullptr;
   std::unique_ptr<AVCodecContext, VideoCodecFree> ctx(avcodec_alloc_context3(codec));
   if (!ctx || avcodec_parameters_to_context(ctx.get(), st->codecpar) < 0) return nullptr;
+  // The stamps' unit: without it a decoder that trims the start of its
+  // first frame (Opus's pre-skip) cannot move that frame's stamp past the
+  // trimmed samples, and the frame is placed early by their length, a hole
+  // of silence after it.
+  ctx->pkt_timebase = st->time_base;
   // Frame and slice threads, as many as the processors this process may
   // use: a large picture then costs less than one processor's time.
   ctx->thread_count = std::clamp(Plat_AllowedProcessors(), 1, kVideoDecoderThreadsMax);

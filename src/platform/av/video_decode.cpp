@@ -229,6 +229,11 @@ bool Video_WantsMore(PlatVideo& v) {
   }
   const bool pictures = PicturesWanted(v);
   if (v.readEnd) return v.heldVideo.empty() || pictures;
+  // Pictures never wait for the sound: a gap in the sound's stamps leaves
+  // its silence waiting, seconds of it, and the pictures must go on through
+  // it. What they bring along is bounded by the movie's pace (sound nobody
+  // hears is dropped once the clock has passed it).
+  if (pictures) return true;
   const int64_t waitingFrames = int64_t(v.pending.size() / 2 - v.pendingAt);
   const bool soundFull = waitingFrames > int64_t(v.outRate) / 2;
   if (soundFull) return false;
@@ -237,6 +242,5 @@ bool Video_WantsMore(PlatVideo& v) {
   const int64_t soundAheadMs = v.outRate ? v.soundNextFrame * 1000 / int64_t(v.outRate) - clock : 0;
   const bool soundWanted = v.stream && v.aIndex >= 0 && soundAheadMs < kVideoSoundLeadMs &&
                            v.heldBytes < kVideoHeldBytesMax && v.heldVideo.size() < kVideoHeldPacketsMax;
-  if (v.vIndex >= 0) return pictures || soundWanted;
   return soundWanted;
 }
