@@ -263,6 +263,47 @@ TEST_F(Effects, InPlaceEffectsKeepTheWholeImage) {
   EXPECT_EQ(0, Rec("o.9")->alphaMode);
 }
 
+// An opaque fill leaves the layer without alpha only when its rectangle is
+// the whole image: one that stops a row or a column short of any edge
+// keeps the alpha the rest of the image has. Each from the layer with
+// alpha, in both fill modes.
+TEST_F(Effects, OpaqueFillDropsTheAlphaOnlyOverTheWholeImage) {
+  struct Area {
+    Rect rc;
+    int alphaMode;
+    const char* what;
+  };
+  const Area areas[] = {
+      {{0, 0, kW - 1, kH - 1}, 0, "the whole image"},
+      {{0, 0, kW - 1, kH - 2}, 1, "to the right edge, a row above the bottom"},
+      {{0, 0, kW - 2, kH - 1}, 1, "to the bottom, a column short of the right edge"},
+      {{1, 0, kW - 1, kH - 1}, 1, "from the second column"},
+      {{0, 1, kW - 1, kH - 1}, 1, "from the second row"},
+  };
+  fx::Scene& s = Main();
+  LoadLayer(s, "src", 1, "cg\\src.png");
+  int n = 0;
+  for (const Area& a : areas)
+    for (bool pixel : {false, true}) {
+      const int64_t v1 = pixel ? int64_t(int32_t(0xFF102030u)) : 255;  // alpha 255 either way
+      s.Cmd("cgop", {T("path", "src"), A("num", 1), T("path2", "o"), A("num2", ++n),
+                     A(pixel ? "fillpixel" : "fillalpha", 1), A("v1", v1), A("v2", 0),
+                     A("left", a.rc.l), A("top", a.rc.t), A("right", a.rc.r), A("bottom", a.rc.b)});
+    }
+  Idle(s);
+  ASSERT_TRUE(Load({{"cg\\src.png", imgfix::WritePng(imgfix::Pattern(kW, kH, true))}}));
+  Frames(1);
+  ASSERT_EQ(0, g_QuitRequested.load());
+  n = 0;
+  for (const Area& a : areas)
+    for (const char* mode : {"fillalpha", "fillpixel"}) {
+      std::string p = "o." + std::to_string(++n);
+      LayerImage* r = Rec(p.c_str());
+      ASSERT_NE(nullptr, r) << p;
+      EXPECT_EQ(a.alphaMode, r->alphaMode) << mode << " " << a.what;
+    }
+}
+
 TEST_F(Effects, AveragingEffectsFollowTheAlphaMode) {
   RunAll({{"blur", 1, 2, 0, true, "src"},        {"blursum", 1, 2, 0, true, "src"},
           {"blur", 1, 3, 0, true, "opq"},        {"avgrows", 1, 1, 0, true, "src"},
