@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -377,6 +379,173 @@ TEST_F(EmoteHost, APlayerMovedToAnotherLayerIsReleasedWithThatLayer) {
   Emote_DropLayer(&b);
   EXPECT_EQ(fake.Lines(), (Lines{"202 h1"}));
   EXPECT_EQ(g_EmoteObjects[0], nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Rows of commands 12 and 13 on the character layer "ch.1", each with the
+// library's log from its first line starting with `from`: the freeing of
+// slot 8 = 0, the ends of blend motions, and the motion question without a
+// name.
+struct CallCase {
+  const char* name;
+  std::vector<std::pair<const char*, std::vector<fx::Arg>>> cmds;  // layer args added
+  const char* from;
+  Lines want;
+};
+
+void PrintTo(const CallCase& c, std::ostream* os) { *os << c.name; }
+
+class EmoteCalls : public EmoteHost, public ::testing::WithParamInterface<CallCase> {};
+
+TEST_P(EmoteCalls, ReachTheLibraryInOrder) {
+  const CallCase& c = GetParam();
+  game.IntVar(1020, {2});
+  LoadWithCharacter([&](fx::Scene& s) {
+    for (const auto& cmd : c.cmds) {
+      std::vector<fx::Arg> args = {{"path", fx::Text("ch")}, {"num", fx::Int(1)}};
+      args.insert(args.end(), cmd.second.begin(), cmd.second.end());
+      s.Cmd(cmd.first, args);
+    }
+  });
+  Frames(1);
+  EXPECT_EQ(From(c.from), c.want);
+  EXPECT_FALSE(g_QuitRequested);
+}
+
+fx::Arg A(const char* name, int64_t v) { return {name, fx::Int(v)}; }
+fx::Arg Motion(const char* name) { return {"motion", fx::Text(name)}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, EmoteCalls,
+    ::testing::Values(
+        // Slot 8 = 0 frees the player's data through entry 236 (the layer
+        // keeps its handle).
+        CallCase{"FiveZeroFreesThePlayer", {{"emote", {A("five", 0)}}}, "236", {"236 h1"}},
+        CallCase{"FiveZeroAfterAFlag", {{"emote", {A("flag", 1), A("five", 0)}}}, "208",
+                 {"208 h1 1", "236 h1"}},
+        // A second blend motion first ends the one still playing, at once,
+        // before the new one starts.
+        CallCase{"ASecondBlendEndsTheFirst",
+                 {{"emote", {Motion("a"), A("apply", 2), A("time", 500)}},
+                  {"emote", {Motion("b"), A("apply", 2), A("ratio", 40)}}},
+                 "245",
+                 {"245 h1 a 3", "248 h1 a 0.000 30.000", "248 h1 a 1.000 30.000",
+                  "251 h1 a 0.000", "245 h1 b 3", "248 h1 b 0.000 0.000",
+                  "248 h1 b 0.400 0.000"}},
+        // A blend motion after a stopped one starts without a stop.
+        CallCase{"ABlendAfterAStopStartsAtOnce",
+                 {{"emote", {Motion("a"), A("apply", 2)}},
+                  {"emote", {Motion("a"), A("stop", 2)}},
+                  {"emote", {Motion("b"), A("apply", 2)}}},
+                 "251",
+                 {"251 h1 a 0.000", "245 h1 b 3", "248 h1 b 0.000 0.000",
+                  "248 h1 b 1.000 0.000"}},
+        // Slot 17 = 2 stops over the time of slot 18 (entry 251), 1 at once
+        // (entry 247).
+        CallCase{"StopTwoIsTimed",
+                 {{"emote", {Motion("a"), A("apply", 2)}},
+                  {"emote", {Motion("a"), A("stop", 2), A("time", 250)}}},
+                 "248 h1 a 1.000",
+                 {"248 h1 a 1.000 0.000", "251 h1 a 15.000"}},
+        CallCase{"StopOneIsAtOnce",
+                 {{"emote", {Motion("a"), A("apply", 1)}},
+                  {"emote", {Motion("a"), A("stop", 1), A("time", 250)}}},
+                 "245",
+                 {"245 h1 a 1", "247 h1 a"}},
+        // Command 13 slot 5 without a name asks about any motion: "".
+        CallCase{"MotionQueryWithoutANameAsksAboutAny",
+                 {{"emotevalue", {{"target", fx::Elem(1020, {fx::Int(0)})}, A("motion", 1)}}},
+                 "246",
+                 {"246 h1 "}},
+        CallCase{"MotionQueryWithAName",
+                 {{"emotevalue",
+                   {{"target", fx::Elem(1020, {fx::Int(0)})}, A("motion", 1),
+                    {"name", fx::Text("wave")}}}},
+                 "246",
+                 {"246 h1 wave"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The layer's GPU level (command 1 slot 27) is the saturation the pixel
+// filter gets while the player's file loads.
+struct LevelCase {
+  int level;
+  uint8_t b, g, r;
+};
+void PrintTo(const LevelCase& c, std::ostream* os) { *os << "level " << c.level; }
+
+class EmoteLevel : public EmoteHost, public ::testing::WithParamInterface<LevelCase> {};
+
+TEST_P(EmoteLevel, ReachesTheFilterAtLoad) {
+  const LevelCase& c = GetParam();
+  fx::Scene& s = Main();
+  s.Cmd("cg", {{"path", fx::Text("ch")}, {"num", fx::Int(1)}, {"glevel", fx::Int(c.level)},
+               {"file", fx::Text("chara.psb")}});
+  Idle(s);
+  ASSERT_TRUE(Load({{"chara.psb", std::string("PSB\0\x01\x02\x03\x04", 8)}}));
+  Frames(1);
+  ASSERT_NE(Layer("ch.1"), nullptr);
+  ASSERT_EQ(From("3 "), (Lines{"3 size=8", "119 driver=900 size=8", "205 h1"}));
+  const uint8_t* px = fake.filtered();  // B 200, G 100, R 50 before the filter
+  EXPECT_EQ(px[0], c.b);
+  EXPECT_EQ(px[1], c.g);
+  EXPECT_EQ(px[2], c.r);
+  EXPECT_EQ(px[3], 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, EmoteLevel,
+                         ::testing::Values(LevelCase{0, 116, 116, 116}, LevelCase{64, 158, 108, 83},
+                                           LevelCase{128, 200, 100, 50},
+                                           LevelCase{192, 242, 92, 17}),
+                         [](const auto& info) {
+                           return "Level" + std::to_string(info.param.level);
+                         });
+
+// A copy of the stand-in library in a folder of its own, beside the probe,
+// with the exported name of entry `ordinal` spoiled ("emote_236" becomes
+// "emote_23x"), so the copy lacks that entry and has every other; 0 spoils
+// nothing.
+std::string LibraryLacking(int ordinal) {
+  const std::string dir = ::testing::TempDir() + "/emote-lacking-" + std::to_string(ordinal);
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy_file(std::string(FAKE_EMOTE_DIR) + "/" + kEmoteProbeLibrary,
+                             dir + "/" + kEmoteProbeLibrary,
+                             std::filesystem::copy_options::overwrite_existing);
+  std::ifstream in(std::string(FAKE_EMOTE_DIR) + "/" + kEmotePlayerLibrary, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string symbol = std::string(kEmoteSymbolPrefix) + std::to_string(ordinal);
+  const std::string needle = symbol + '\0';
+  int spoiled = 0;
+  for (size_t at = bytes.find(needle); ordinal && at != std::string::npos;
+       at = bytes.find(needle, at + 1)) {
+    bytes[at + symbol.size() - 1] = 'x';
+    ++spoiled;
+  }
+  EXPECT_EQ(ordinal != 0, spoiled > 0) << symbol;
+  std::ofstream(dir + "/" + kEmotePlayerLibrary, std::ios::binary) << bytes;
+  return dir;
+}
+
+// The host never calls through a missing entry: a library lacking any of
+// the entries it calls is not used and the feature stays off.
+TEST(EmoteLibrary, ALibraryLackingAnEntryTheHostCallsIsRefused) {
+  const int called[] = {2,   3,   102, 119, 121, 202, 205, 208, 212, 214, 216,
+                        218, 220, 222, 224, 226, 228, 229, 233, 234, 235, 236,
+                        244, 245, 246, 247, 248, 251, 252, 253, 254, 255, 256};
+  for (int n : called) {
+    Emote_LoadDriverFrom(LibraryLacking(n));
+    EXPECT_FALSE(Emote_Available()) << "lacking entry " << n;
+    EXPECT_EQ(g_EmoteEntry.module, nullptr) << "lacking entry " << n;
+    for (int e = 0; e <= kEmoteEntryMaxOrdinal; ++e)
+      ASSERT_EQ(g_EmoteEntry.entry[e], nullptr) << "lacking " << n << ", entry " << e << " kept";
+  }
+  // An entry the host never calls may be missing (the stand-in has no
+  // entry 1 or 101): the same copy with every entry is used.
+  Emote_LoadDriverFrom(LibraryLacking(0));
+  EXPECT_TRUE(Emote_Available());
+  Emote_UnloadLibrary();
 }
 
 }  // namespace

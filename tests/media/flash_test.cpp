@@ -16,7 +16,7 @@ namespace {
 
 // What the recording back end saw and what it answers.
 struct FakeFlash {
-  int windows = 0, windowsAlive = 0, controls = 0, releases = 0;
+  int windows = 0, windowsAlive = 0, controls = 0, releases = 0, hostLoads = 0;
   int32_t lastRect[4] = {};
   std::u16string lastPath;
   bool hostMissing = false, controlFails = false, windowFails = false;
@@ -36,7 +36,10 @@ FlashBackend RecordingBackend() {
     return g_Fake;
   };
   b.destroyWindow = [](void*) { --g_Fake->windowsAlive; };
-  b.loadHost = [] { return !g_Fake->hostMissing; };
+  b.loadHost = [] {
+    ++g_Fake->hostLoads;
+    return !g_Fake->hostMissing;
+  };
   b.createControl = [](void*, const std::u16string& path, int32_t* frames) -> void* {
     g_Fake->lastPath = path;
     if (g_Fake->controlFails) return nullptr;
@@ -234,5 +237,30 @@ TEST_F(FlashHost, TheProductBackEndHasNoControlAndSaysSoEachTime) {
   EXPECT_EQ(g_FlashControlCount, 0);
   EXPECT_FALSE(g_QuitRequested);
 }
+
+// The hosting library is looked for once per run, whether it was found or
+// not: every later open uses the first answer (a missing one still shows
+// its box each time).
+class FlashHostOnce : public FlashHost, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FlashHostOnce, TheHostingLibraryIsLookedForOncePerRun) {
+  const bool missing = GetParam();
+  BoxLog boxes;
+  fake.hostMissing = missing;
+  Run([](fx::Scene& s) {
+    s.Cmd("flash", {{"file", fx::Text("movie/intro.swf")}, {"open", fx::Int(1)}});
+    s.Cmd("flash", {{"open", fx::Int(1)}});
+    s.Cmd("flashclose", {});
+    s.Cmd("flash", {{"open", fx::Int(1)}});
+    s.Cmd("flashclose", {});
+  });
+  EXPECT_EQ(fake.hostLoads, 1);
+  EXPECT_EQ(fake.controls, missing ? 0 : 3);
+  EXPECT_EQ(boxes.texts, std::vector<std::string>(missing ? 3 : 0, "ATL.DLLが見つかりませんでした。"));
+  EXPECT_FALSE(g_QuitRequested);
+}
+
+INSTANTIATE_TEST_SUITE_P(Host, FlashHostOnce, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Missing" : "Found"; });
 
 }  // namespace

@@ -151,16 +151,19 @@ TEST_F(GpuEmote, TheLibraryDrawsTheLayerIntoItsTile) {
   ch->zoomX = 15000;
   ch->gpuFloats[2] = 9000;  // a quarter turn, in 1/100 degree
   ch->x100 = 300, ch->y100 = 100;
+  ch->gpuValues[0] = 500, ch->gpuValues[1] = 700;  // halved: 2.5 and 3 (whole)
   fake.Clear();
   std::vector<uint8_t> frame = GpuFrame();
   Lines log = fake.Lines();
   int colour = Find(log, "226 h1 " + std::to_string(0x102030u * 256 + 255));
+  int values = Find(log, "220 h1 2.500 3");
   int zoom = Find(log, "222 h1 1.500");
   int turn = Find(log, "224 h1 -1.571");
   int draw = Find(log, "121 driver=900");
   int query = Find(log, "256 h1");
   EXPECT_GE(colour, 0);
-  EXPECT_GT(zoom, colour);
+  EXPECT_GT(values, colour);
+  EXPECT_GT(zoom, values);
   EXPECT_GT(turn, zoom);
   EXPECT_GT(draw, turn);
   EXPECT_GT(query, draw);
@@ -267,6 +270,7 @@ TEST_F(GpuEmote, AResetMakesThePlayersAgainFromTheirFiles) {
   AddTextured("bg", 2, 2, Px(0, 0, 0, 255), 0, 0, 1);
   LayerImage* ch = AddCharacter("ch", 2);
   Emote_SetParamA(ch, 0.25f);
+  Emote_SetFlagAndCall(ch, 1);
   GpuFrame();
   const size_t before = fake.Lines().size();
   PlatGl_InjectFault(GlFault::ResetOnce);
@@ -280,6 +284,7 @@ TEST_F(GpuEmote, AResetMakesThePlayersAgainFromTheirFiles) {
   int newDriver = Find(log, "2 device=");
   int loaded = Find(log, "119 driver=900");
   int valueBack = Find(log, "214 h2 0.250");
+  int flagBack = Find(log, "208 h2 1");
   int drawn = Find(log, "256 h2");
   EXPECT_GE(saved, 0);
   EXPECT_GT(released, saved);
@@ -287,7 +292,8 @@ TEST_F(GpuEmote, AResetMakesThePlayersAgainFromTheirFiles) {
   EXPECT_GT(newDriver, driverGone);
   EXPECT_GT(loaded, newDriver);
   EXPECT_GT(valueBack, loaded);
-  EXPECT_GT(drawn, valueBack);
+  EXPECT_GT(flagBack, valueBack);
+  EXPECT_GT(drawn, flagBack);
   EXPECT_EQ(-1, Find(log, "256 h1"));  // the old player is never drawn again
   EXPECT_EQ(2u, ch->kind);
   EXPECT_EQ(1, g_FullRedraw);
