@@ -206,6 +206,15 @@ int Emote_Query252(LayerImage* rec) {
   void* h = Handle(rec);
   return h && Emote_Fn<EmoteFnQuery>(252)(h) == 1 ? 1 : 0;
 }
+bool Emote_AnyPlaying() {
+  if (!Emote_Available()) return false;
+  for (LayerImage* rec : g_EmoteObjects) {
+    void* h = Handle(rec);
+    if (!h) continue;
+    if (Emote_Fn<EmoteFnQuery>(255)(h) == 1 || Emote_Fn<EmoteFnQuery>(252)(h) == 1) return true;
+  }
+  return false;
+}
 int Emote_QueryHandle(LayerImage* rec) {
   void* h = Handle(rec);
   if (h) Emote_Fn<EmoteFnHandle>(256)(h);

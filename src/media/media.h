@@ -111,6 +111,11 @@ void Emote_Call253(LayerImage* rec);
 void Emote_Call212(LayerImage* rec, int32_t on);
 int Emote_Query244(LayerImage* rec, const char* name);
 int Emote_Query252(LayerImage* rec);
+// True when a held player answers that it plays (entry 255, then entry
+// 252); asked every frame, so that a player that animates by itself gets
+// its layer drawn again though nothing else changed. False without the
+// library.
+bool Emote_AnyPlaying();
 int Emote_QueryHandle(LayerImage* rec);
 // Advances the layer's player by `elapsedMs` (ordinal 254 takes 1/60 s).
 void Emote_AdvanceTime(LayerImage* rec, float elapsedMs);
@@ -122,8 +127,8 @@ extern float g_EmotePendingMs[kEmoteObjectMax];
 // not held.
 float Emote_TakePending(const LayerImage* rec);
 // The frame pacing's turn: players the GPU did not draw are advanced by
-// what they still had pending, then every player gets the frame's elapsed
-// time (16.666 ms after a pause of more than ten seconds).
+// what they still had pending, then every player gets the time since the
+// previous turn (16.666 ms after a pause of more than ten seconds).
 void Emote_PaceFrame(uint32_t elapsedMs);
 void Emote_DriverCall(uint32_t value);
 void Emote_SetDrawParam220(LayerImage* rec, float v, int32_t n);

@@ -31,6 +31,11 @@ struct FramePacing {
   uint32_t drawnInSecond = 0;
   uint32_t pacedLastSecond = 0;  // published values of the previous second
   uint32_t drawnLastSecond = 0;
+  // When the character players were last handed time: each pacing hands
+  // them what passed since, which at a steady rate is the frame period.
+  // Until the first pacing the stamp is the scheduled start (`last`).
+  uint32_t playersStamp = 0;
+  uint8_t playersPaced = 0;
 };
 extern FramePacing g_Pacing;
 

@@ -3,6 +3,7 @@
 // one; everything it touches besides the input sample and the screen buffer
 // (both handed over under their locks) belongs to that thread.
 #include "graphics/graphics.h"
+#include "media/media.h"
 #include "media/movie_player.h"
 #include "platform/display/display.h"
 #include "render/render.h"
@@ -119,6 +120,9 @@ int RunFrameSteps() {
   if (DrawingAllowed() && ComposeWindows()) return 1;
   ShowMainWindowOnce();
   uint8_t pendingSkip = uint8_t(Frame_WaitNext());
+  // A character whose player animates changes the picture though no
+  // script touched a layer: the next frame draws the GPU frame again.
+  if (Emote_AnyPlaying()) g_FullRedraw = 1;
   Screen_UpdateFullScreenMenu();
   if (DrawingAllowed() && PresentWindows()) return 1;
   Menu_RunPendingPopup();

@@ -30,7 +30,12 @@ int Frame_WaitNext() {
   p.accum = (p.accum & 0xFFFFu) + frame16;
   uint32_t frame = p.accum >> 16;
   uint32_t elapsed = now - p.last;
-  Emote_PaceFrame(elapsed);
+  // The players move by the time that passed since they last moved, not
+  // by `elapsed`: taken before the sleep, that is only this frame's work.
+  if (!p.playersPaced) p.playersStamp = p.last;
+  p.playersPaced = 1;
+  Emote_PaceFrame(now - p.playersStamp);
+  p.playersStamp = now;
   int skip = 0;
   if (elapsed < frame) {
     p.sleeping = 1;

@@ -2,10 +2,16 @@
 // a shared library for the tests: every entry the engine calls appends one
 // line to a log, and the answers come from values the test sets through
 // fake_emote_*().
+// A test that runs the engine as a process reaches the stand-in through
+// the environment instead: FAKE_EMOTE_LOG names a file that receives every
+// line too, each after the monotonic clock's milliseconds ("12345 121 ..."),
+// and FAKE_EMOTE_ANSWERS sets answers at load ("255=1,252=0").
 #include <cstdarg>
 #include <cstdio>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -27,6 +33,10 @@ uint8_t g_Filtered[4] = {};
 void* AsPtr(int n) { return reinterpret_cast<void*>(uintptr_t(n) << 4); }
 int AsNum(const void* p) { return int(reinterpret_cast<uintptr_t>(p) >> 4); }
 
+// The process-wide log file of FAKE_EMOTE_LOG, opened at load; lines are
+// flushed as they come, so a test reads them while the engine runs.
+FILE* g_LogFile = nullptr;
+
 void Log(const char* format, ...) {
   char line[512];
   va_list ap;
@@ -35,7 +45,38 @@ void Log(const char* format, ...) {
   va_end(ap);
   g_Log += line;
   g_Log += '\n';
+  if (g_LogFile) {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const long long ms = (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+    std::fprintf(g_LogFile, "%lld %s\n", ms, line);
+    std::fflush(g_LogFile);
+  }
 }
+
+// "255=1,252=0": answers of the query entries.
+void ReadAnswers(const char* text) {
+  while (text && *text) {
+    char* end = nullptr;
+    long ordinal = std::strtol(text, &end, 10);
+    if (end == text || *end != '=') return;
+    long value = std::strtol(end + 1, &end, 10);
+    if (ordinal >= 0 && ordinal <= 256) g_Answer[ordinal] = uint8_t(value);
+    text = *end == ',' ? end + 1 : end;
+  }
+}
+
+struct FromEnvironment {
+  FromEnvironment() {
+    if (const char* path = std::getenv("FAKE_EMOTE_LOG")) g_LogFile = std::fopen(path, "a");
+    ReadAnswers(std::getenv("FAKE_EMOTE_ANSWERS"));
+  }
+  ~FromEnvironment() {
+    if (g_LogFile) std::fclose(g_LogFile);
+    g_LogFile = nullptr;
+  }
+};
+FromEnvironment g_FromEnvironment;
 
 }  // namespace
 
