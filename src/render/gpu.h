@@ -15,7 +15,7 @@ struct ObjNode;
 // (through their hooks) and the renderer; written on the frame thread.
 struct D3dMode {
   uint8_t FullGpu = 0;      // window 0's textured layers drawn by the GPU, read back
-  uint8_t GpuScaled = 0;    // GPU level without the full-GPU host: device kept, nothing drawn
+  uint8_t GpuScaled = 0;    // GPU level without the full-GPU host: no device, nothing drawn
   // 0..3 from the drawing level. It would choose the coordinates of a GPU
   // resampling pass; nothing resamples the frame on the GPU, so the
   // renderer does not read it.
@@ -63,8 +63,9 @@ int Gpu_ReleaseAll();
 // CPU drawing from now on: the mode bytes, the message, textured layers
 // back to processor images, the GPU frame's target forgotten.
 void Gpu_FallBackToCpu();
-// The start-up's GPU step: the device when a GPU mode is on, else nothing;
-// a failure falls back to CPU drawing and the start goes on. 0.
+// The start-up's GPU step: the device in full-GPU mode, else nothing (the
+// GPU levels without the player library draw on the processor); a failure
+// falls back to CPU drawing and the start goes on. 0.
 int Gpu_StartupStep();
 // Installs the layer graphics' hooks into the renderer (idempotent).
 void Gpu_InstallHooks();

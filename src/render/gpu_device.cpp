@@ -231,7 +231,10 @@ void Gpu_FallBackToCpu() {
 
 int Gpu_StartupStep() {
   Gpu_InstallHooks();
-  if (!g_D3dMode.FullGpu && !g_D3dMode.GpuScaled) return 0;
+  // Only full-GPU drawing draws with the device. At the GPU levels without
+  // the player library the picture is the processor's, so a context there
+  // would only cost the driver's memory and threads for the whole run.
+  if (!g_D3dMode.FullGpu) return 0;
   // A failed render target (-1) falls back like every other failure: the
   // game runs on the processor rather than not at all.
   if (D3d_Init() != 0) Gpu_FallBackToCpu();
