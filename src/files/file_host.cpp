@@ -18,6 +18,11 @@ bool Host_MapName(const char* winName, std::string* hostPath) {
   return Fs_Resolve(winName, hostPath);
 }
 
+bool Host_IsLooseFile(const char* winName) {
+  if (!winName || !*winName || winName[0] == '\\' || winName[0] == '/') return false;
+  return Fs_IsRegularFile(winName);
+}
+
 bool Host_RegularFileSize(const std::string& hostPath, uint64_t* size) {
   int64_t n = Fs_FileSize(hostPath);
   if (n < 0) return false;

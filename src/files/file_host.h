@@ -10,6 +10,11 @@
 // when some component does not exist.
 bool Host_MapName(const char* winName, std::string* hostPath);
 
+// Whether a relative Windows-style name is a regular file of the game's
+// tree (links followed), answered from the folder listings once its folder
+// is listed.
+bool Host_IsLooseFile(const char* winName);
+
 // Size of a regular file; false for a folder or a missing file.
 bool Host_RegularFileSize(const std::string& hostPath, uint64_t* size);
 

@@ -94,11 +94,7 @@ int File_FindInStore(FileRef& ref, const char* name) {
   return 0;
 }
 
-bool File_Exists(const char* name) {
-  std::string host;
-  uint64_t size = 0;
-  return Host_MapName(name, &host) && Host_RegularFileSize(host, &size);
-}
+bool File_Exists(const char* name) { return Host_IsLooseFile(name); }
 
 int File_Lookup(FileRef& ref, const char* name, bool setType) {
   ref.source = kFileSrcNone;

@@ -1,11 +1,13 @@
-// File operations on std::filesystem; programs through the process layer
-// (documents through xdg-open, the associated program from xdg-mime).
+// File operations on std::filesystem, each told to the folder listings;
+// programs through the process layer (documents through xdg-open, the
+// associated program from xdg-mime).
 #include "platform/os/file_ops.h"
 
 #include <unistd.h>
 
 #include <filesystem>
 
+#include "platform/os/fs.h"
 #include "platform/os/process.h"
 
 namespace fs = std::filesystem;
@@ -13,24 +15,31 @@ namespace fs = std::filesystem;
 bool FileOps_MakeDirs(const std::string& p) {
   std::error_code ec;
   fs::create_directories(p, ec);
+  Fs_NoteChanged(p);
   return !ec && fs::is_directory(p, ec);
 }
 
 bool FileOps_Copy(const std::string& from, const std::string& to) {
   std::error_code ec;
-  return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
+  bool copied = fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
+  Fs_NoteChanged(to);
+  return copied;
 }
 
 bool FileOps_Delete(const std::string& p) {
   std::error_code ec;
   if (fs::is_directory(p, ec)) return false;
-  return fs::remove(p, ec) && !ec;
+  bool removed = fs::remove(p, ec) && !ec;
+  Fs_NoteChanged(p);
+  return removed;
 }
 
 bool FileOps_RemoveDir(const std::string& p) {
   std::error_code ec;
   if (!fs::is_directory(p, ec)) return false;
-  return fs::remove(p, ec) && !ec;  // refuses a folder that is not empty
+  bool removed = fs::remove(p, ec) && !ec;  // refuses a folder that is not empty
+  Fs_NoteChanged(p);
+  return removed;
 }
 
 bool FileOps_IsDir(const std::string& p) {

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/os/fs.h"
+
 namespace {
 
 FileWFaultFn g_Fault = nullptr;
@@ -56,10 +58,9 @@ int FileW_Replace(const std::string& path, const uint8_t* data, size_t n) {
     e = SyncAndClose(fd);
   }
   if (!e && std::rename(tmp.c_str(), path.c_str()) != 0) e = errno;
-  if (e) {
-    unlink(tmp.c_str());
-    return e;
-  }
+  if (e) unlink(tmp.c_str());
+  Fs_NoteChanged(path);
+  if (e) return e;
   // The rename itself is made durable by syncing the folder.
   std::string dir = path.substr(0, path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/'));
   int dfd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -9,7 +9,8 @@
 
 // Writes the bytes to `path` + ".tmp", flushes them to the disk, closes the
 // file and renames it over `path`. 0, or the errno of the first failure
-// (the temporary file is removed then and `path` is untouched).
+// (the temporary file is removed then and `path` is untouched). The change
+// is told to the folder listings (Fs_NoteChanged) either way.
 int FileW_Replace(const std::string& path, const uint8_t* data, size_t n);
 
 // Writes `tail` at `tailAt` (the old end of the file) and, once that is on

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 
+#include "platform/os/dir_cache.h"
 #include "platform/os/text.h"
 
 namespace {
@@ -84,6 +85,8 @@ std::string HomeDir() {
 }  // namespace
 
 bool Fs_Resolve(std::string_view engineName, std::string* hostPath) {
+  int listed = DirCache_Find(engineName, hostPath, nullptr);
+  if (listed != kDirCacheUnanswered) return listed == 1;
   bool absolute = !engineName.empty() && (engineName[0] == '\\' || engineName[0] == '/');
   std::vector<std::string> comps;
   auto join = [&] {
@@ -126,6 +129,18 @@ std::string Fs_ResolvePath(std::string_view engineName) {
   Fs_Resolve(engineName, &out);
   return out;
 }
+
+bool Fs_IsRegularFile(std::string_view engineName) {
+  FsKind kind = FsKind::Missing;
+  int listed = DirCache_Find(engineName, nullptr, &kind);
+  if (listed != kDirCacheUnanswered) return kind == FsKind::File;
+  std::string host;
+  return Fs_Resolve(engineName, &host) && Fs_FileSize(host) >= 0;
+}
+
+void Fs_NoteChanged(const std::string& hostPath) { DirCache_NoteChanged(hostPath); }
+
+void Fs_ForgetListings() { DirCache_Disarm(); }
 
 std::string Fs_ExePath() {
   std::string buf(4096, '\0');
@@ -217,7 +232,11 @@ std::string Fs_DocumentsDir() {
   return HomeDir() + "/Documents";
 }
 
-bool Fs_SetCurrentDir(const std::string& hostPath) { return chdir(hostPath.c_str()) == 0; }
+bool Fs_SetCurrentDir(const std::string& hostPath) {
+  if (chdir(hostPath.c_str()) != 0) return false;
+  DirCache_Arm();
+  return true;
+}
 
 bool Fs_Exists(const std::string& hostPath) {
   struct stat st;

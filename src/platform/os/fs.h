@@ -21,6 +21,20 @@
 bool Fs_Resolve(std::string_view engineName, std::string* hostPath);
 // The same, returning only the host path.
 std::string Fs_ResolvePath(std::string_view engineName);
+// Whether an engine name (relative to the current folder) is a regular
+// file, links followed. Names under the game's folder are answered from
+// its folder listings without a system call once their folder is listed.
+bool Fs_IsRegularFile(std::string_view engineName);
+
+// Every change the engine makes to the host's folders (a file written,
+// copied, renamed or deleted, a folder made or removed) is told here with
+// the host path it changed, so that the folder listings behind Fs_Resolve
+// see it at the next lookup. Changes by other programs are seen through a
+// watch on the listed folders.
+void Fs_NoteChanged(const std::string& hostPath);
+// Drops the folder listings; they start again at the next Fs_SetCurrentDir
+// (tests that change the current folder by other means call it).
+void Fs_ForgetListings();
 
 // The running executable (from /proc/self/exe), original case; "" on failure.
 std::string Fs_ExePath();
@@ -48,6 +62,7 @@ std::string Fs_XdgDataDir();
 // $XDG_CONFIG_HOME/user-dirs.dirs), else ~/Documents. Neither is created.
 std::string Fs_DocumentsDir();
 
+// Changes the current folder; the folder listings start again from it.
 bool Fs_SetCurrentDir(const std::string& hostPath);
 bool Fs_Exists(const std::string& hostPath);
 // Size of a regular file, -1 when it cannot be examined.
