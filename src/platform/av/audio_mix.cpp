@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/av/audio_impl.h"
 
@@ -25,23 +28,93 @@ inline int32_t Lerp(int32_t a, int32_t b, uint32_t frac) {
   return a + int32_t((int64_t(b - a) * int64_t(frac)) >> 32);
 }
 
+// A run of `n` frames at the device's own rate from `src` on, which
+// stays inside the buffer: no interpolation (every position is a whole
+// frame) and no checks per frame, so the compiler can vectorise it. The
+// products fit 32 bits: |sample| <= 32768 and gains <= 65536 (Q16 of 1).
+template <int Bits, int Ch>
+void MixRun(const uint8_t* __restrict src, size_t n, int32_t gl, int32_t gr, int32_t* __restrict acc) {
+  for (size_t i = 0; i < n; ++i) {
+    int32_t l, r;
+    if constexpr (Bits == 8) {
+      l = (int32_t(src[i * Ch]) - 128) * 256;
+      r = Ch == 2 ? (int32_t(src[i * Ch + 1]) - 128) * 256 : l;
+    } else {
+      const uint8_t* p = src + i * Ch * 2;
+      l = int16_t(uint16_t(p[0] | p[1] << 8));
+      r = Ch == 2 ? int16_t(uint16_t(p[2] | p[3] << 8)) : l;
+    }
+    acc[2 * i] += (l * gl) >> 16;
+    acc[2 * i + 1] += (r * gr) >> 16;
+  }
+}
+
+// A buffer played at the device's rate from a whole frame: the position
+// moves one frame a frame and the interpolation weight stays 0, so each
+// output frame is the source frame times the gains, the same sums as the
+// resampling path below gives for this step.
+template <int Bits, int Ch>
+void MixSameRate(PlatAudioBuffer& b, int32_t* acc, size_t frames) {
+  uint32_t idx = uint32_t(b.pos >> 32);
+  size_t i = 0;
+  while (i < frames) {
+    size_t n = std::min<size_t>(frames - i, b.frames - idx);
+    MixRun<Bits, Ch>(b.data.data() + size_t(idx) * b.fmt.blockAlign, n, b.gainL, b.gainR, acc + 2 * i);
+    i += n;
+    idx += uint32_t(n);
+    if (idx == b.frames) {
+      b.wraps += 1;
+      idx = 0;
+      if (!b.looping) {
+        b.playing = false;
+        break;
+      }
+    }
+  }
+  b.pos = uint64_t(idx) << 32;
+}
+
+// One output frame resampled at `pos` by linear interpolation.
+template <int Bits, int Ch>
+inline void MixFrame(const uint8_t* data, uint32_t idx, uint32_t nxt, uint32_t frac, int32_t gl, int32_t gr,
+                     int32_t* acc) {
+  int32_t l = Lerp(SampleAt<Bits, Ch>(data, idx, 0), SampleAt<Bits, Ch>(data, nxt, 0), frac);
+  int32_t r = Ch == 2 ? Lerp(SampleAt<Bits, Ch>(data, idx, Ch - 1), SampleAt<Bits, Ch>(data, nxt, Ch - 1), frac) : l;
+  acc[0] += int32_t((int64_t(l) * gl) >> 16);
+  acc[1] += int32_t((int64_t(r) * gr) >> 16);
+}
+
 template <int Bits, int Ch>
 void MixVoice(PlatAudioBuffer& b, int32_t* acc, size_t frames, uint32_t devRate) {
-  const uint8_t* data = b.data.data();
   const uint64_t step = (uint64_t(b.freq) << 32) / devRate;
+  if (step == uint64_t(1) << 32 && uint32_t(b.pos) == 0) {
+    MixSameRate<Bits, Ch>(b, acc, frames);
+    return;
+  }
+  const uint8_t* data = b.data.data();
   const uint64_t end = uint64_t(b.frames) << 32;
+  // Below `inner` the next frame is always idx + 1: the frames there need
+  // neither the wrap of the next sample nor a check of the end.
+  const uint64_t inner = uint64_t(b.frames - 1) << 32;
   const int32_t gl = b.gainL, gr = b.gainR;
   uint64_t pos = b.pos;
-  for (size_t i = 0; i < frames; ++i) {
-    uint32_t idx = uint32_t(pos >> 32);
-    uint32_t frac = uint32_t(pos);
-    uint32_t nxt = idx + 1;
-    if (nxt >= b.frames) nxt = b.looping ? 0 : idx;
-    int32_t l = Lerp(SampleAt<Bits, Ch>(data, idx, 0), SampleAt<Bits, Ch>(data, nxt, 0), frac);
-    int32_t r = Ch == 2 ? Lerp(SampleAt<Bits, Ch>(data, idx, Ch - 1), SampleAt<Bits, Ch>(data, nxt, Ch - 1), frac) : l;
-    acc[2 * i] += int32_t((int64_t(l) * gl) >> 16);
-    acc[2 * i + 1] += int32_t((int64_t(r) * gr) >> 16);
-    pos += step;
+  size_t i = 0;
+  while (i < frames) {
+    if (pos < inner) {
+      size_t n = size_t(std::min<uint64_t>((inner - pos + step - 1) / step, frames - i));
+      for (size_t k = 0; k < n; ++k, ++i) {
+        uint32_t idx = uint32_t(pos >> 32);
+        MixFrame<Bits, Ch>(data, idx, idx + 1, uint32_t(pos), gl, gr, acc + 2 * i);
+        pos += step;
+      }
+    } else {
+      uint32_t idx = uint32_t(pos >> 32);
+      uint32_t nxt = idx + 1;
+      if (nxt >= b.frames) nxt = b.looping ? 0 : idx;
+      MixFrame<Bits, Ch>(data, idx, nxt, uint32_t(pos), gl, gr, acc + 2 * i);
+      pos += step;
+      ++i;
+    }
     if (pos >= end) {
       if (!b.looping) {
         b.playing = false;
@@ -90,6 +163,20 @@ void MixStream(PlatAudioStream& s, int32_t* acc, size_t frames, uint32_t devRate
   }
 }
 
+// The sums clipped to 16 bits: the saturating pack does eight at once, the
+// same values as a clamp to -32768..32767.
+void ClipToOutput(const int32_t* __restrict acc, int16_t* __restrict out, size_t samples) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= samples; i += 8) {
+    __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + i));
+    __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + i + 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(lo, hi));
+  }
+#endif
+  for (; i < samples; ++i) out[i] = int16_t(std::clamp(acc[i], -32768, 32767));
+}
+
 }  // namespace
 
 int32_t Audio_GainQ16(int32_t mB) {
@@ -105,7 +192,7 @@ void Audio_MixLocked(PlatSoundDevice& dev, int16_t* out, size_t frames) {
     std::memset(acc, 0, n * 2 * sizeof(int32_t));
     for (PlatAudioBuffer* b : dev.buffers) MixBuffer(*b, acc, n, dev.rate);
     for (PlatAudioStream* s : dev.streams) MixStream(*s, acc, n, dev.rate);
-    for (size_t i = 0; i < n * 2; ++i) out[i] = int16_t(std::clamp(acc[i], -32768, 32767));
+    ClipToOutput(acc, out, n * 2);
     out += n * 2;
     frames -= n;
     dev.mixed += n;
