@@ -1,6 +1,10 @@
 // Streaming: each sound's one-second buffer is refilled by halves from its
-// file image, Ogg Vorbis decoded half by half (the decoder is opened anew
-// for every half, only the PCM position is kept) and WAV copied as PCM.
+// file image, Ogg Vorbis decoded half by half and WAV copied as PCM. A
+// sound's Ogg decoder stays open from one half to the next: opening the
+// stream and seeking in it set up its codebooks again, which cost more than
+// the half's decoding. It is opened at the first half after a start, a
+// resume or a seek, seeks only there and at a loop, and is closed with the
+// sound's buffers.
 //
 // The thread's passes decode with g_SoundLock left: a pass queues the
 // halves that are due, copies what each decode reads and moves on out of
@@ -11,6 +15,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -49,6 +55,67 @@ int OggSeek(void* data, ogg_int64_t offset, int whence) {
 
 int OggClose(void*) { return 1; }
 long OggTell(void* data) { return long(static_cast<SndOggSource*>(data)->pos); }
+
+// ---- Kept decoders -----------------------------------------------------------
+
+// A sound's open Ogg decoder and what it was opened on. Only the sound
+// thread decodes with it; whoever releases the sound's buffers closes it
+// (never while a half decodes: a record freed then is only marked).
+struct OggDecoder {
+  OggDecoder() = default;
+  OggDecoder(const OggDecoder&) = delete;
+  OggDecoder& operator=(const OggDecoder&) = delete;
+  ~OggDecoder() { Close(); }
+  void Close() {
+    if (open) ov_clear(&vf);
+    open = false;
+  }
+  const SoundRec* rec = nullptr;
+  // The buffers it decodes from and into: a record whose image or buffers
+  // were made again is not the one this decoder was opened for.
+  const uint8_t* image = nullptr;
+  uint32_t imageSize = 0;
+  const uint8_t* half = nullptr;
+  SndOggSource src;  // vf's data source: fixed address while open
+  OggVorbis_File vf{};
+  bool open = false;
+};
+
+// The kept decoders, one per sound that has streamed since its buffers were
+// made. The list's lock guards only the list: a record's buffers may be
+// released on the script side (under g_SoundLock) while the thread decodes
+// another sound's half with the lock left.
+std::mutex g_OggDecodersLock;
+std::vector<std::unique_ptr<OggDecoder>> g_OggDecoders;
+
+// The record's kept decoder, made (closed) when it has none; null without
+// memory, and the half is then decoded as before, by a decoder of its own.
+OggDecoder* KeptDecoder(const SoundRec* rec) {
+  std::lock_guard<std::mutex> lock(g_OggDecodersLock);
+  for (auto& d : g_OggDecoders) {
+    if (d->rec == rec) return d.get();
+  }
+  try {
+    g_OggDecoders.push_back(std::make_unique<OggDecoder>());
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  g_OggDecoders.back()->rec = rec;
+  return g_OggDecoders.back().get();
+}
+
+void DropDecoder(const SoundRec* rec) {
+  std::unique_ptr<OggDecoder> gone;  // closed outside the list's lock
+  std::lock_guard<std::mutex> lock(g_OggDecodersLock);
+  for (auto& d : g_OggDecoders) {
+    if (d->rec == rec) {
+      gone = std::move(d);
+      d = std::move(g_OggDecoders.back());
+      g_OggDecoders.pop_back();
+      break;
+    }
+  }
+}
 
 // ---- What a decode reads and what it moves on ------------------------------
 
@@ -238,24 +305,42 @@ int32_t Decode(const DecodeInput& in, DecodeState& st, OggVorbis_File* vf) {
   return 0;
 }
 
-// One half into in.half: Ogg reopened over the image and positioned (by
-// the seek a start left pending, else at the decoder position), WAV copied.
-int32_t DecodeHalf(const DecodeInput& in, DecodeState& st) {
-  if (!in.ogg) return Decode(in, st, nullptr);
-  SndOggSource src{in.image, in.imageSize, 0};
-  OggVorbis_File vf;
+// Makes `d` ready to decode the half at the decoder position: opened over
+// the image when it is not open on it, at a start's pending seek (a start's
+// seek that fails plays from where the decoder stands), or moved to the
+// decoder position when that is not where it stopped. A decoder that went
+// on from the last half is where the next half begins, and stays put.
+int32_t PositionOgg(const DecodeInput& in, DecodeState& st, OggDecoder& d) {
   bool seek = st.seekPending != 0;
   st.seekPending = 0;
-  if (ov_open_callbacks(&src, &vf, nullptr, 0, Snd_OggCallbacks()) != 0) return seek ? -2010 : -3010;
-  int32_t r = 0;
-  // A start's seek that fails plays from where the decoder stands.
-  if (seek && ov_time_seek(&vf, double(std::max(st.seekMs, 0)) / 1000.0) == 0) {
-    st.decoderPos = uint32_t(ov_pcm_tell(&vf));
-  } else if (ov_pcm_seek(&vf, ogg_int64_t(st.decoderPos)) != 0) {
-    r = -3020;
+  bool fresh = !d.open || seek || d.image != in.image || d.imageSize != in.imageSize || d.half != in.half;
+  if (fresh) {
+    d.Close();
+    d.src = SndOggSource{in.image, in.imageSize, 0};
+    if (ov_open_callbacks(&d.src, &d.vf, nullptr, 0, Snd_OggCallbacks()) != 0) return seek ? -2010 : -3010;
+    d.open = true;
+    d.image = in.image;
+    d.imageSize = in.imageSize;
+    d.half = in.half;
   }
-  if (r == 0) r = Decode(in, st, &vf);
-  ov_clear(&vf);
+  if (seek && ov_time_seek(&d.vf, double(std::max(st.seekMs, 0)) / 1000.0) == 0) {
+    st.decoderPos = uint32_t(ov_pcm_tell(&d.vf));
+    return 0;
+  }
+  if (!fresh && uint32_t(ov_pcm_tell(&d.vf)) == st.decoderPos) return 0;
+  return ov_pcm_seek(&d.vf, ogg_int64_t(st.decoderPos)) == 0 ? 0 : -3020;
+}
+
+// One half into in.half: Ogg from the sound's kept decoder (`kept`; null:
+// a decoder opened for this half alone), WAV copied. A decoder that
+// failed is closed: the next half opens it again.
+int32_t DecodeHalf(const DecodeInput& in, DecodeState& st, OggDecoder* kept) {
+  if (!in.ogg) return Decode(in, st, nullptr);
+  OggDecoder once;
+  OggDecoder& d = kept ? *kept : once;
+  int32_t r = PositionOgg(in, st, d);
+  if (r == 0) r = Decode(in, st, &d.vf);
+  if (r < 0) d.Close();
   return r;
 }
 
@@ -280,6 +365,7 @@ struct RefillJob {
   int32_t playFailure = 0;  // not 0: play once the half is written
   DecodeInput in;
   DecodeState st;
+  OggDecoder* decoder = nullptr;  // the sound's kept decoder (Ogg)
   int32_t result = 0;
 };
 
@@ -340,7 +426,7 @@ int32_t Snd_Refill(SoundRec* rec) {
   if (rec->kind != kSndKindOgg && rec->kind != kSndKindWav) return -1;
   if (!g_BatchOpen) {
     DecodeState st = StateOf(rec);
-    int32_t r = DecodeHalf(InputOf(rec), st);
+    int32_t r = DecodeHalf(InputOf(rec), st, rec->kind == kSndKindOgg ? KeptDecoder(rec) : nullptr);
     return Commit(rec, st, r);
   }
   // One half per sound and pass: the next one follows from this one's
@@ -354,7 +440,7 @@ int32_t Snd_Refill(SoundRec* rec) {
     // No room to queue it: this half is decoded now, under the lock, as
     // outside a pass.
     DecodeState st = StateOf(rec);
-    int32_t r = DecodeHalf(InputOf(rec), st);
+    int32_t r = DecodeHalf(InputOf(rec), st, rec->kind == kSndKindOgg ? KeptDecoder(rec) : nullptr);
     return Commit(rec, st, r);
   }
   rec->refill = kSndRefillQueued;
@@ -388,11 +474,12 @@ int32_t Snd_RunRefillBatch(std::unique_lock<std::mutex>& lock) {
   for (RefillJob& j : g_Batch) {
     j.in = InputOf(j.rec);
     j.st = StateOf(j.rec);
+    j.decoder = j.in.ogg ? KeptDecoder(j.rec) : nullptr;
     j.rec->refill = kSndRefillDecoding;
   }
   lock.unlock();
   for (RefillJob& j : g_Batch) {
-    j.result = DecodeHalf(j.in, j.st);
+    j.result = DecodeHalf(j.in, j.st, j.decoder);
     if (g_SndDecodeHook) g_SndDecodeHook();
   }
   lock.lock();
@@ -445,6 +532,7 @@ void Snd_StopBuffer(SoundRec* rec) {
 void Snd_ReleaseDsBuffer(SoundRec* rec) {
   // A half queued for these buffers is no longer wanted.
   Unqueue(rec);
+  DropDecoder(rec);
   Snd_StopBuffer(rec);
   rec->buffer.reset();
   rec->half.reset();
