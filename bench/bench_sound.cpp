@@ -7,6 +7,11 @@
 // The hot paths on their own: the mixer alone (at the device rate and
 // resampling from 22.05 kHz), one second of Ogg decoded by halves, and one
 // second of compressed WAV converted to PCM.
+// Side by side with their peers, for the summary lines at the end: the
+// mixer against a plain loop of the same gains over the same buffers (1, 8
+// and 32 voices at the device rate), and one Ogg voice streamed by halves
+// against ov_read of the same stream into memory; each figure is the
+// fastest second of its benchmark, in the thread's processor time.
 // The latency from a sound command (load, then start without a fade) to
 // the mixer's first sample of the sound, with the real sound thread and a
 // device that takes 10 ms of output every 10 ms (counter latency_ms, the
@@ -18,6 +23,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <cstring>
@@ -25,10 +32,12 @@
 #include <vector>
 
 #include "base/base.h"
+#include "bench_main.h"
 #include "files/files.h"
 #include "platform/av/audio.h"
 #include "platform/av/audio_wavdec.h"
 #include "sound/sound.h"
+#include "sound/sound_internal.h"
 #include "support/sound_writer.h"
 
 namespace {
@@ -43,6 +52,22 @@ double ThreadSeconds() {
 }
 constexpr uint32_t kRate = 44100;
 
+constexpr int kMixCounts[] = {1, 8, 32};
+constexpr int kMixCountsN = int(sizeof kMixCounts / sizeof kMixCounts[0]);
+
+// Fastest second of each side, 0 until measured.
+struct PeerFigures {
+  double mix[kMixCountsN] = {}, plain[kMixCountsN] = {};
+  double ogg = 0, ovRead = 0;
+  double oggVoices = 0;  // 32 Ogg voices, mixer and refills
+};
+PeerFigures g_Peer;
+
+void KeepFastest(double* best, double secs) {
+  if (*best == 0 || secs < *best) *best = secs;
+}
+
+
 struct Voices {
   ObjNode* root = nullptr;
   std::vector<int16_t> out = std::vector<int16_t>(size_t(kRate / 100) * 2);
@@ -51,7 +76,7 @@ struct Voices {
     g_SoundMode = 1;
     int32_t r = 0;
     g_DirectSound = PlatAudio_Open(PlatAudioBackend::Null, &r);
-    sndfix::Pcm pcm = sndfix::Sine(kRate, 2, 440, 3000, 3000);
+    sndfix::Pcm pcm = sndfix::Sine(kRate, 2, 440, 8000, 3000);  // the Ogg comparison's stream
     std::string file = ogg ? sndfix::WriteOgg(pcm) : sndfix::WriteWav(pcm);
     root = Obj_NewNode("", 0, kObjKindGroup, nullptr);
     for (int i = 0; i < kVoices; ++i) {
@@ -88,14 +113,17 @@ struct Voices {
 void MixVoices(benchmark::State& st, bool ogg) {
   Obj_SetReleaseHook(kTreeSound, Snd_FreeRecord);
   Voices v(ogg);
-  double secs = 0;
+  double secs = 0, best = 0;
   for (auto _ : st) {
     double t0 = ThreadSeconds();
     v.Second();
-    secs += ThreadSeconds() - t0;
+    double t = ThreadSeconds() - t0;
+    secs += t;
+    KeepFastest(&best, t);
     benchmark::DoNotOptimize(v.out.data());
   }
   st.counters["rt_fraction"] = secs / double(st.iterations());
+  if (ogg) g_Peer.oggVoices = best;
 }
 
 // The mixer alone: 32 looping one-second buffers of 16-bit stereo.
@@ -151,6 +179,169 @@ void DecodeSecond(benchmark::State& st, const std::string& file, uint8_t kind) {
     secs += ThreadSeconds() - t0;
   }
   st.counters["rt_fraction"] = secs / double(st.iterations());
+  Snd_ReleaseBuffer(&rec);
+}
+
+// ---- Against the peers -----------------------------------------------------------
+
+// The voices of the mixer benchmarks: one second of 16-bit stereo tone at
+// the device rate, volume -12 dB, pans across the field.
+struct MixSet {
+  sndfix::Pcm pcm = sndfix::Sine(kRate, 2, 440, 3000, 1000);
+  int32_t volume = -1200;
+  int32_t Pan(int i) const { return (i % 5 - 2) * 1000; }
+};
+
+// Q16 gain of an attenuation, as the device computes it.
+int32_t GainQ16(int32_t mB) {
+  if (mB <= kAudioVolumeMin) return 0;
+  return mB >= 0 ? 65536 : int32_t(std::lround(65536.0 * std::pow(10.0, double(mB) / 2000.0)));
+}
+
+void MixAgainstPlain(benchmark::State& st, int slot, bool plain) {
+  const int voices = kMixCounts[slot];
+  MixSet set;
+  const uint32_t frames = uint32_t(set.pcm.samples.size() / 2);
+  std::vector<int16_t> out(size_t(kRate) * 2);
+  double best = 0;
+  if (plain) {
+    // The plain loop: each voice's samples times its two gains, summed in
+    // chunks as the device mixes, then clipped.
+    std::vector<int32_t> gl(voices), gr(voices);
+    std::vector<uint32_t> pos(voices, 0);
+    for (int v = 0; v < voices; ++v) {
+      int32_t p = set.Pan(v);
+      gl[v] = GainQ16(set.volume + (p > 0 ? -p : 0));
+      gr[v] = GainQ16(set.volume + (p < 0 ? p : 0));
+    }
+    std::vector<int32_t> acc(2048);
+    const int16_t* src = set.pcm.samples.data();
+    for (auto _ : st) {
+      double t0 = ThreadSeconds();
+      for (size_t at = 0; at < kRate;) {
+        size_t n = std::min<size_t>(1024, kRate - at);
+        std::fill(acc.begin(), acc.begin() + ptrdiff_t(n * 2), 0);
+        for (int v = 0; v < voices; ++v) {
+          for (size_t i = 0; i < n;) {
+            size_t run = std::min<size_t>(n - i, frames - pos[v]);
+            const int16_t* s = src + size_t(pos[v]) * 2;
+            int32_t* a = acc.data() + i * 2;
+            for (size_t k = 0; k < run; ++k) {
+              a[2 * k] += (int32_t(s[2 * k]) * gl[v]) >> 16;
+              a[2 * k + 1] += (int32_t(s[2 * k + 1]) * gr[v]) >> 16;
+            }
+            i += run;
+            pos[v] = (pos[v] + uint32_t(run)) % frames;
+          }
+        }
+        for (size_t i = 0; i < n * 2; ++i) out[at * 2 + i] = int16_t(std::clamp(acc[i], -32768, 32767));
+        at += n;
+      }
+      KeepFastest(&best, ThreadSeconds() - t0);
+      benchmark::DoNotOptimize(out.data());
+    }
+    g_Peer.plain[slot] = best;
+    return;
+  }
+  int32_t r = 0;
+  PlatSoundDevice* dev = PlatAudio_Open(PlatAudioBackend::Null, &r);
+  PlatAudioFormat f{2, 16, kRate, 4};
+  std::vector<PlatAudioBufPtr> bufs;
+  for (int i = 0; i < voices; ++i) {
+    PlatAudioBufPtr b(PlatAudioBuf_Create(dev, f, frames * 4, nullptr));
+    PlatAudioLock lock;
+    PlatAudioBuf_Lock(b.get(), 0, frames * 4, &lock);
+    std::memcpy(lock.part1, set.pcm.samples.data(), lock.bytes1);
+    lock.Unlock();
+    PlatAudioBuf_SetVolume(b.get(), set.volume);
+    PlatAudioBuf_SetPan(b.get(), set.Pan(i));
+    PlatAudioBuf_Play(b.get(), true);
+    bufs.push_back(std::move(b));
+  }
+  for (auto _ : st) {
+    double t0 = ThreadSeconds();
+    PlatAudio_Render(dev, out.data(), kRate);
+    KeepFastest(&best, ThreadSeconds() - t0);
+    benchmark::DoNotOptimize(out.data());
+  }
+  g_Peer.mix[slot] = best;
+  bufs.clear();
+  PlatAudio_Close(dev);
+}
+
+// The stream of the Ogg comparison: three seconds of 44.1 kHz stereo,
+// played looping, so a second in three crosses the loop.
+std::string OggPeerFile() { return sndfix::WriteOgg(sndfix::Sine(kRate, 2, 440, 8000, 3000)); }
+
+// One voice's halves, as the sound thread refills a looping sound: each
+// iteration is one second (two halves) that goes on from the last.
+void OggStreamSecond(benchmark::State& st) {
+  g_SoundMode = 1;
+  std::string file = OggPeerFile();
+  SoundRec rec;
+  rec.kind = kSndKindOgg;
+  rec.image.reset(static_cast<uint8_t*>(std::malloc(file.size())));
+  std::memcpy(rec.image.get(), file.data(), file.size());
+  rec.imageSize = uint32_t(file.size());
+  if (Snd_OpenBuffer(&rec) != 0 || Snd_SeekStart(&rec, 0) != 0) {
+    st.SkipWithError("the sound does not open");
+    return;
+  }
+  double best = 0;
+  for (auto _ : st) {
+    double t0 = ThreadSeconds();
+    for (int half = 0; half < 2; ++half) Snd_Refill(&rec);
+    KeepFastest(&best, ThreadSeconds() - t0);
+  }
+  g_Peer.ogg = best;
+  Snd_ReleaseBuffer(&rec);
+}
+
+// The peer: ov_read of the same stream over the same memory callbacks into
+// a second of PCM, 4096 bytes a call, back to the start at its end.
+void OvReadSecond(benchmark::State& st) {
+  std::string file = OggPeerFile();
+  SndOggSource src{reinterpret_cast<const uint8_t*>(file.data()), uint32_t(file.size()), 0};
+  OggVorbis_File vf;
+  if (ov_open_callbacks(&src, &vf, nullptr, 0, Snd_OggCallbacks()) != 0) {
+    st.SkipWithError("the stream does not open");
+    return;
+  }
+  const long second = long(ov_info(&vf, -1)->channels) * 2 * ov_info(&vf, -1)->rate;
+  std::vector<char> pcm(size_t(second) + 4096);
+  double best = 0;
+  for (auto _ : st) {
+    double t0 = ThreadSeconds();
+    for (long have = 0; have < second;) {
+      int section = 0;
+      long n = ov_read(&vf, pcm.data() + have, 4096, 0, 2, 1, &section);
+      if (n < 0) break;
+      if (n == 0) ov_time_seek(&vf, 0.0);
+      have += n;
+    }
+    KeepFastest(&best, ThreadSeconds() - t0);
+    benchmark::DoNotOptimize(pcm.data());
+  }
+  g_Peer.ovRead = best;
+  ov_clear(&vf);
+}
+
+void PrintSummary() {
+  std::printf("\n");
+  for (int k = 0; k < kMixCountsN; ++k) {
+    if (g_Peer.mix[k] > 0 && g_Peer.plain[k] > 0)
+      std::printf("mix %d voices / plain loop: %.2f  (%.3f ms against %.3f ms a second)\n", kMixCounts[k],
+                  g_Peer.mix[k] / g_Peer.plain[k], g_Peer.mix[k] * 1e3, g_Peer.plain[k] * 1e3);
+  }
+  if (g_Peer.ogg > 0 && g_Peer.ovRead > 0)
+    std::printf("ogg stream / ov_read: %.2f  (%.3f ms against %.3f ms a second)\n", g_Peer.ogg / g_Peer.ovRead,
+                g_Peer.ogg * 1e3, g_Peer.ovRead * 1e3);
+  if (g_Peer.oggVoices > 0) {
+    std::printf("32 ogg voices: %.2f %% of a core (mixer and refills, fastest second)", g_Peer.oggVoices * 100);
+    // What the library alone takes for the same 32 seconds of sound.
+    if (g_Peer.ovRead > 0) std::printf("; 32 x ov_read: %.2f %%", g_Peer.ovRead * kVoices * 100);
+    std::printf("\n");
+  }
 }
 
 // One second of compressed WAV converted to 16-bit PCM (made by sox).
@@ -305,4 +496,21 @@ BENCHMARK(BM_CopyWavSecond)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConvertImaAdpcmSecond)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertMsAdpcmSecond)->Unit(benchmark::kMillisecond);
 
+void BM_Mix1Voice(benchmark::State& st) { MixAgainstPlain(st, 0, false); }
+void BM_PlainMix1Voice(benchmark::State& st) { MixAgainstPlain(st, 0, true); }
+void BM_Mix8Voices(benchmark::State& st) { MixAgainstPlain(st, 1, false); }
+void BM_PlainMix8Voices(benchmark::State& st) { MixAgainstPlain(st, 1, true); }
+void BM_Mix32Voices(benchmark::State& st) { MixAgainstPlain(st, 2, false); }
+void BM_PlainMix32Voices(benchmark::State& st) { MixAgainstPlain(st, 2, true); }
+BENCHMARK(BM_Mix1Voice)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainMix1Voice)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mix8Voices)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainMix8Voices)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mix32Voices)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainMix32Voices)->Unit(benchmark::kMillisecond);
+BENCHMARK(OggStreamSecond)->Name("BM_OggStreamSecond")->Unit(benchmark::kMillisecond);
+BENCHMARK(OvReadSecond)->Name("BM_OvReadSecond")->Unit(benchmark::kMillisecond);
+
 }  // namespace
+
+int main(int argc, char** argv) { return Bench_RunThenSummarise(argc, argv, PrintSummary); }
