@@ -4,7 +4,8 @@
 # xvfb-run with the null sound back end, pinned to one core. After it
 # settles, the CPU time of every thread (the scheduler's run time in
 # nanoseconds, /proc/PID/task/*/schedstat) over 10 s windows, best of N,
-# and then the system calls of every thread over 10 s (strace -c -f). Once
+# and then the system calls of every thread over 10 s (strace -c -f), with
+# the epoll sets the wait made among them (none once the game idles). Once
 # with the frames on the main thread and once on the frame thread.
 #
 # The floor is a bare thread that wakes 60 times a second
@@ -16,18 +17,20 @@
 # the floor of the same moment.
 #   bench/idle.sh [windows]   (default 3; IDLE_CORE chooses the core, default 2,
 #   the floor beside it takes the next; IDLE_ENGINE another engine binary,
-#   such as an older build to compare)
+#   such as an older build to compare; IDLE_BUILD the build folder that holds
+#   the engine and the bench tools, default build)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-engine="${IDLE_ENGINE:-$root/build/tavren}"
-writer="$root/build/bench/make_idle_game"
-floor="$root/build/bench/wake_floor"
+build="${IDLE_BUILD:-$root/build}"
+engine="${IDLE_ENGINE:-$build/tavren}"
+writer="$build/bench/make_idle_game"
+floor="$build/bench/wake_floor"
 windows="${1:-3}"
 core="${IDLE_CORE:-2}"
 floorCore=$(((core + 1) % $(nproc)))
 secs=10
 [[ -x "$engine" && -x "$writer" && -x "$floor" ]] ||
-  { echo "idle: build first (cmake --build build --target tavren make_idle_game wake_floor)" >&2; exit 1; }
+  { echo "idle: build first (cmake --build ${build#$root/} --target tavren make_idle_game wake_floor)" >&2; exit 1; }
 command -v strace >/dev/null || { echo "idle: strace is missing (apt-get install strace)" >&2; exit 1; }
 work="$(mktemp -d)"
 xvfb=""
@@ -80,14 +83,18 @@ measure() {  # mode folder [--frame-thread]
   local best floorBeside
   read -r best floorBeside <<<"$(best_pct "$pid" "$floorPid")"
   kill "$floorPid"; wait "$floorPid" 2>/dev/null || true
-  local calls
+  local calls sets
   # strace prints its summary when the interrupt of `timeout` detaches it.
   timeout -s INT "$secs" strace -c -f -p "$pid" -o "$work/strace-$2.txt" >/dev/null 2>&1 || true
   calls="$(awk '$NF == "total" {print $4}' "$work/strace-$2.txt")"
+  # The wait's epoll set is made once and again only when its descriptors
+  # change: an idle game makes none.
+  sets="$(awk '$NF == "epoll_create1" {print $4}' "$work/strace-$2.txt")"
   kill -TERM "$pid"  # the quit signal ends the engine the orderly way
   wait "$xvfb" || true
   xvfb=""
   echo "idle: $best % of a core, $((${calls:-0} / secs)) system calls a second ($mode; CPU best of $windows x $secs s; the floor beside it $floorBeside %)"
+  echo "idle: ${sets:-0} wait sets made in $secs s ($mode)"
   [[ -n "${IDLE_VERBOSE:-}" ]] && cat "$work/strace-$2.txt"
   return 0
 }
