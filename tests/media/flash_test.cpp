@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "media_fixture.h"
+#include "platform/os/fs.h"
 #include "support/err_capture.h"
 
 using namespace mediatest;
@@ -79,11 +80,15 @@ class FlashHost : public MediaGame {
     std::filesystem::create_directories(dir / "movie");
     std::ofstream(dir / "movie" / "intro.swf") << "FWS";
     std::filesystem::current_path(dir);
+    // The engine's folder listings may still be those of a folder an
+    // earlier case made current; they start again at the next game folder.
+    Fs_ForgetListings();
     savedExeDir = g_ExeDir;
     g_ExeDir = "\\game\\";
   }
   void TearDown() override {
     std::filesystem::current_path(old);
+    Fs_ForgetListings();
     std::filesystem::remove_all(dir);
     g_ExeDir = savedExeDir;
     g_MediaWindowHook = nullptr;
