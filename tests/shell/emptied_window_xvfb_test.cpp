@@ -147,8 +147,8 @@ TEST(EmptiedWindowPresentPath, TheWindowGoesBlackWhenItsRootIsHiddenAndShowsTheR
       PumpFor(10);
       seen = Colours(x.dpy, rec);
       if (seen != want && !root.img.visible) {
-        // A hidden root is painted once; what the server shows next comes
-        // from the window surface being shown again.
+        // A hidden root is painted black only once: the canvas is committed
+        // again for a window that mapped after that, never repainted.
         PlatPresent_Commit(rec->handle);
       }
       root.img.subtreeDirty = 1;
