@@ -7,6 +7,9 @@
 // hold) and times, best of several, the build per entry and the lookup of
 // a name that exists; the summary prints "lookup N ns" and "index build N
 // ns/entry" for each size (pin the program to one core: taskset -c N).
+// LookupAsGame times the whole lookup of an image name as the image loader
+// makes it, in a game folder of 1k or 10k loose files with 1 or 10 packs:
+// "lookup as a game: N ns".
 #include <benchmark/benchmark.h>
 
 #include "bench_main.h"
@@ -27,6 +30,7 @@
 #include <vector>
 
 #include "files/files.h"
+#include "platform/os/os.h"
 #include "shell/shell.h"
 // The pack fixture writer, compiled into this program.
 #include "support/pack_writer.h"
@@ -314,10 +318,98 @@ void BM_PackSizes(benchmark::State& state) {
 }
 BENCHMARK(BM_PackSizes)->Arg(1000)->Arg(10000)->Arg(99999)->Unit(benchmark::kMillisecond)->Iterations(7);
 
+// Best figures of LookupAsGame by loose files and packs, for the summary.
+struct GameLookupFigures {
+  double mixedNs = 0, packNs = 0, looseNs = 0;
+  double lookups = 0;
+};
+std::map<std::pair<int, int>, GameLookupFigures> g_GameLookups;
+
+// Lookups of image names without an extension, the whole call the image
+// loader makes (File_Resolve), in a game folder holding `loose` loose files
+// and `packs` packs of 1010 entries each: names of pack entries (the loose
+// files are tried first, so each is a loose miss and a pack hit) and names
+// of loose files, alternating. Timed in this thread's CPU seconds, best of
+// 7 passes of at least 50 ms each.
+void BM_LookupAsGame(benchmark::State& state) {
+  const int loose = int(state.range(0)), packs = int(state.range(1));
+  BenchDir d("game");
+  for (int i = 0; i < loose; ++i) d.Write("l" + std::to_string(i) + ".png", "x");
+  WritePacks(d, uint32_t(packs) * 1010);
+  Pack_InitNameTable();
+  if (Pack_BuildIndex() != 0) {
+    state.SkipWithError("index build failed");
+    return;
+  }
+  // As the engine enters the game's folder.
+  Fs_SetCurrentDir(d.dir.string());
+  std::vector<std::string> packNames, looseNames, mixed;
+  std::mt19937 rng(5);
+  for (int i = 0; i < 512; ++i) {
+    packNames.push_back("p" + std::to_string(rng() % uint32_t(packs)) + "/f" + std::to_string(rng() % 1010));
+    looseNames.push_back("L" + std::to_string(rng() % uint32_t(loose)));
+    mixed.push_back(packNames.back());
+    mixed.push_back(looseNames.back());
+  }
+  GameLookupFigures& best = g_GameLookups[{loose, packs}];
+  bool wrong = false;
+  auto pass = [&](const std::vector<std::string>& names, uint8_t want) {
+    auto round = [&] {
+      for (const std::string& name : names) {
+        FileRef ref;
+        char out[kFilePathMax];
+        int r = File_Resolve(ref, out, name.c_str(), kResolveImage);
+        wrong |= r != 0 || (want && ref.source != want);
+      }
+    };
+    // As many rounds as fill 50 ms, then 7 passes of that many.
+    int rounds = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    do {
+      round();
+      ++rounds;
+    } while (std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(50));
+    double secs = CpuSecondsPer(7, [&] {
+      for (int i = 0; i < rounds; ++i) round();
+    });
+    double n = double(rounds) * double(names.size());
+    best.lookups += n * 8;
+    return secs * 1e9 / n;
+  };
+  for (auto _ : state) {
+    double m = pass(mixed, 0), pk = pass(packNames, kFileSrcPack), lo = pass(looseNames, kFileSrcLoose);
+    if (wrong) {
+      state.SkipWithError("a name was not found in its source");
+      break;
+    }
+    if (!best.mixedNs || m < best.mixedNs) best.mixedNs = m;
+    if (!best.packNs || pk < best.packNs) best.packNs = pk;
+    if (!best.looseNs || lo < best.looseNs) best.looseNs = lo;
+  }
+  state.counters["mixed_ns"] = best.mixedNs;
+  state.counters["pack_ns"] = best.packNs;
+  state.counters["loose_ns"] = best.looseNs;
+  state.counters["lookups"] = best.lookups;
+  Fs_SetCurrentDir(d.old.string());
+  Pack_Reset();
+}
+BENCHMARK(BM_LookupAsGame)
+    ->Args({1000, 1})
+    ->Args({1000, 10})
+    ->Args({10000, 1})
+    ->Args({10000, 10})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 void PrintSummary() {
   if (g_InflateEngine > 0) {
     std::printf("\ninflate: libdeflate %.2fx zlib (%.0f us against %.0f us, 1 MiB entry)\n",
                 g_InflateZlib / g_InflateEngine, g_InflateEngine * 1e6, g_InflateZlib * 1e6);
+  }
+  if (!g_GameLookups.empty()) std::printf("\n");
+  for (const auto& [key, f] : g_GameLookups) {
+    std::printf("lookup as a game: %.0f ns (%dk loose files, %d pack%s; pack names %.0f ns, loose names %.0f ns)\n",
+                f.mixedNs, key.first / 1000, key.second, key.second == 1 ? "" : "s", f.packNs, f.looseNs);
   }
   if (g_Sizes.empty()) return;
   std::printf("\n");
