@@ -218,12 +218,11 @@ TEST_P(InputLatencyXvfb, AKeyWhileQuietIsSeenWithinAFrame) {
   ExpectSeenWithin(kWithinAFrame);
 }
 
-// Right after input the pump must keep reading SDL's sources: SDL hands on
-// some changes only in a later pump, without a new X event (the loss of
-// the keyboard focus comes a fifth of a second after its X event). A key
-// is held, and while the loop is still busy with it the focus goes to
-// another window: the held key must read as released within that fifth of
-// a second and a frame, not when the gate's half-second full pump comes.
+// A key is held, and while the loop is still busy with it the keyboard
+// focus goes to another window: the held key must read as released within
+// a few frames (SDL may hand a focus loss on only in a later pump, up to a
+// fifth of a second after its X event), not when the gate's half-second
+// full pump comes.
 TEST_P(InputLatencyXvfb, AFocusLossRightAfterAKeyReleasesItInTime) {
   WriteGame(kKeyEnter, Ends::OnReleaseAfterPress);
   Play([&] {
@@ -234,7 +233,7 @@ TEST_P(InputLatencyXvfb, AFocusLossRightAfterAKeyReleasesItInTime) {
     Note();
     return true;
   });
-  // 200 ms at 60 frames a second, and the frame that takes it.
+  // A fifth of a second at 60 frames a second, and the frame that takes it.
   ExpectSeenWithin(12 + kWithinAFrame);
 }
 
