@@ -192,10 +192,10 @@ TEST_P(GpuStart, FailureFallsBackAndTheStartGoesOn) {
   EXPECT_EQ(c.init, D3d_Init()) << c.name;
   EXPECT_FALSE(PlatGl_HasContext()) << c.name << ": nothing of the device is kept";
   PlatGl_ClearFaults();
-  g_D3dMode.GpuScaled = 1;
+  g_D3dMode.FullGpu = 1;
   PlatGl_InjectFault(c.fault, c.skip);
   EXPECT_EQ(0, Gpu_StartupStep());
-  EXPECT_EQ(0, g_D3dMode.GpuScaled);
+  EXPECT_EQ(0, g_D3dMode.FullGpu);
   EXPECT_EQ(0, g_D3dMode.GpuFilter);
   EXPECT_EQ(0, g_QuitRequested.load());
   EXPECT_EQ(1, Boxes(kFallBack)) << c.name;
@@ -240,8 +240,10 @@ TEST_F(GpuTest, ContextTooOldShowsTheCapabilityBoxOnce) {
     EXPECT_EQ(1, Boxes(kCaps));
     g_GpuDevice.capsChecked = false;
     g_D3dMode.GpuFilter = 3;
+    g_D3dMode.FullGpu = 1;
     PlatGl_InjectFault(fault);
     EXPECT_EQ(0, Gpu_StartupStep());
+    EXPECT_EQ(0, g_D3dMode.FullGpu);
     EXPECT_EQ(0, g_D3dMode.GpuScaled);
     EXPECT_EQ(0, g_D3dMode.GpuFilter);
     EXPECT_EQ(0, g_QuitRequested.load());
@@ -262,6 +264,21 @@ TEST_F(GpuTest, StartupWithoutAGpuModeMakesNoDevice) {
   EXPECT_EQ(0, Gpu_StartupStep());
   EXPECT_FALSE(PlatGl_HasContext());
   EXPECT_EQ(calls, PlatGl_CallCount());
+  EXPECT_TRUE(boxes_.empty());
+}
+
+// At the GPU levels without the character library nothing draws with a
+// device, so none is made (no context, no driver threads) and the level's
+// mode stays for the screen modes.
+TEST_F(GpuTest, StartupAtAGpuLevelWithoutTheLibraryMakesNoDevice) {
+  g_D3dMode.GpuScaled = 1;
+  g_D3dMode.GpuFilter = 3;
+  uint64_t calls = PlatGl_CallCount();
+  EXPECT_EQ(0, Gpu_StartupStep());
+  EXPECT_FALSE(PlatGl_HasContext());
+  EXPECT_FALSE(Gpu_DeviceLive());
+  EXPECT_EQ(calls, PlatGl_CallCount());
+  EXPECT_EQ(1, g_D3dMode.GpuScaled);
   EXPECT_TRUE(boxes_.empty());
 }
 
