@@ -14,6 +14,10 @@
 #include "platform/display/window_shape.h"
 #include "support/xserver.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 // Last: Xlib's macros would clash with the engine's names.
 #include <X11/Xlib.h>
 #include <X11/extensions/shape.h>
@@ -89,6 +93,15 @@ TEST_F(WindowShapeXvfb, AShapeBeforeTheFirstPictureIsOnTheShownWindow) {
 // OpenGL; the shape given before must be on the new one.
 TEST_F(WindowShapeXvfb, AShapeBeforeTheFirstPictureSurvivesTheWindowMadeAgain) {
   if (!xsrv::HaveDisplay()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+#if defined(__SANITIZE_ADDRESS__)
+  // SDL's OpenGL renderer for the surface keeps two small blocks of Mesa's
+  // past the end of the video; the case above checks the same engine code
+  // for leaks without it.
+  __lsan_disable();
+  struct Enable {
+    ~Enable() { __lsan_enable(); }
+  } enable;
+#endif
   Plat_VideoQuit();
   setenv("SDL_FRAMEBUFFER_ACCELERATION", "opengl", 1);
   ASSERT_TRUE(xsrv::StartVideo());
