@@ -8,8 +8,10 @@
 //   VmShape/call    LOOP { CALL f(1) } with f: v += value 1; RETURN
 //   VmShape/array   LOOP { sum += arr[loop counter] }
 //   VmShape/append  LOOP(50,000) { s = s + "x" }
+//   VmShape/concat  LOOP { t = a + b } with two texts of 32 characters
 //   Lua54/<shape>   the same shapes in lua5.4 (append: a table of pieces
-//                   joined by table.concat, Lua's amortised append)
+//                   joined by table.concat, Lua's amortised append;
+//                   concat: t = a .. b)
 //   CppIndirectLoop the same rounds in C++ through two indirect calls a
 //                   round, as the runner makes one handler call per
 //                   instruction
@@ -20,14 +22,16 @@
 // Counters give ns per round (and per instruction). After the run a summary
 // prints the loop figures and one line per shape, "<shape> / Lua 5.4 R"
 // with R our time over Lua's; it uses the fastest round of each, as the
-// machine is shared (pin the program to one core: taskset -c N).
+// machine is shared (pin the program to one core: taskset -c N). The shapes
+// are timed in processor time, as Lua's os.clock times its loop, so that a
+// busy machine's waits for the core count on neither side.
 #include <benchmark/benchmark.h>
 
 #include "bench_main.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -46,17 +50,20 @@ constexpr int64_t kLoopRounds = 10000000;
 constexpr int64_t kLuaExprRounds = 10000000;
 constexpr uint32_t kLoopVar = 1000;
 
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point t0, Clock::time_point t1) { return std::chrono::duration<double>(t1 - t0).count(); }
+// The process's processor time, the clock behind Lua's os.clock.
+double CpuSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
 
-// The four shapes timed against Lua 5.4.
-enum Shape { kShapeLoop = 0, kShapeCall = 1, kShapeArray = 2, kShapeAppend = 3, kShapeCount = 4 };
-constexpr const char* kShapeName[kShapeCount] = {"loop", "call", "array", "append"};
-constexpr int64_t kShapeRounds[kShapeCount] = {kLoopRounds, 1000000, 1000000, 50000};
+// The five shapes timed against Lua 5.4.
+enum Shape { kShapeLoop = 0, kShapeCall = 1, kShapeArray = 2, kShapeAppend = 3, kShapeConcat = 4, kShapeCount = 5 };
+constexpr const char* kShapeName[kShapeCount] = {"loop", "call", "array", "append", "concat"};
+constexpr int64_t kShapeRounds[kShapeCount] = {kLoopRounds, 1000000, 1000000, 50000, 1000000};
 
 // Variables of the fixture game: v (1000), the shape to run (1001), the sum
-// (1002), the array walked (1003) and the text appended to (1004).
+// (1002), the array walked (1003), the text appended to (1004), and the
+// concatenation's two texts (1005, 1006) and result (1007).
 constexpr uint32_t kShapeVar = 1001, kSumVar = 1002, kArrayVar = 1003, kTextVar = 1004;
+constexpr uint32_t kCatA = 1005, kCatB = 1006, kCatVar = 1007;
+constexpr size_t kCatHalf = 32;
 
 // Fastest round of each shape (ns per iteration), for the summary; 0 = not run.
 struct Figures {
@@ -82,6 +89,7 @@ void ReportPerRound(benchmark::State& state, int64_t rounds) {
 //   2  LOOP(n) { sum += arr[counter] }
 //   3  LOOP(n) { s = s + "x" }          (the append operator: a text
 //                                        expression stops at 4095 bytes)
+//   4  LOOP(n) { t = a + b }            (32 + 32 characters)
 bool LoadShapeGame() {
   static int loaded = -1;
   if (loaded >= 0) return loaded == 1;
@@ -90,6 +98,7 @@ bool LoadShapeGame() {
   g.IntVar(kLoopVar).IntVar(kShapeVar).IntVar(kSumVar);
   g.IntVar(kArrayVar, {uint32_t(kShapeRounds[kShapeArray] + 1)});
   g.TextVar(kTextVar);
+  g.TextVar(kCatA, {}, std::string(kCatHalf, 'a')).TextVar(kCatB, {}, std::string(kCatHalf, 'b')).TextVar(kCatVar);
   fx::Scene& s = g.Scene(0);
   auto is = [](int shape) { return fx::Bin(fx::Var(kShapeVar), fx::Int(shape), '='); };
   s.Label("SYSTEM_START");
@@ -105,9 +114,13 @@ bool LoadShapeGame() {
   s.Loop(fx::Int(kShapeRounds[kShapeArray]));
   s.Let(fx::Var(kSumVar), fx::Elem(kArrayVar, {fx::Var(48)}), fx::kOpAdd);
   s.EndLoop();
-  s.Else();
+  s.ElseIf(is(kShapeAppend));
   s.Loop(fx::Int(kShapeRounds[kShapeAppend]));
   s.Let(fx::Var(kTextVar), fx::Text("x"), fx::kOpAdd);
+  s.EndLoop();
+  s.Else();
+  s.Loop(fx::Int(kShapeRounds[kShapeConcat]));
+  s.Let(fx::Var(kCatVar), fx::Add(fx::Var(kCatA).As(fx::kTypeText), fx::Var(kCatB).As(fx::kTypeText)));
   s.EndLoop();
   s.EndIf();
   s.Label("idle");
@@ -130,6 +143,7 @@ void RestartShape(int shape) {
   Var_SetIntElement(kLoopVar, 0, 0);
   Var_SetIntElement(kSumVar, 0, 0);
   Var_SetStringElement(kTextVar, 0, "");
+  Var_SetStringElement(kCatVar, 0, "");
   task->pc = 0;
   task->ifDepth = task->loopDepth = 0;
   task->callDepth = 0;
@@ -143,6 +157,10 @@ bool ShapeDone(int shape) {
     case kShapeLoop:
     case kShapeCall: return Var_GetIntElement(kLoopVar, 0) == n;
     case kShapeArray: return Var_GetIntElement(kSumVar, 0) == n;
+    case kShapeConcat: {
+      const char* t = Var_GetStringElement(kCatVar, 0);
+      return t && t == std::string(kCatHalf, 'a') + std::string(kCatHalf, 'b');
+    }
     default: {
       const char* t = Var_GetStringElement(kTextVar, 0);
       return t && std::strlen(t) == size_t(n);
@@ -169,9 +187,9 @@ void BM_VmShape(benchmark::State& state) {
   }
   for (auto _ : state) {
     RestartShape(shape);
-    auto t0 = Clock::now();
+    double t0 = CpuSeconds();
     Vm_RunFramePasses();
-    double t = Seconds(t0, Clock::now());
+    double t = CpuSeconds() - t0;
     state.SetIterationTime(t);
     KeepFastest(&g_Fig.vm[shape], t * 1e9 / rounds);
   }
@@ -221,6 +239,10 @@ std::string LuaShape(int shape) {
     case kShapeArray:
       return LuaChunk("local arr = {} for i = 1, " + std::to_string(n) + " do arr[i] = 1 end local sum = 0",
                       "sum = sum + arr[i]", "", "sum", n);
+    case kShapeConcat:
+      return LuaChunk("local a, b, r = string.rep(\"a\", " + std::to_string(kCatHalf) + "), string.rep(\"b\", " +
+                          std::to_string(kCatHalf) + ")",
+                      "r = a .. b", "", "#r", n);
     default: return LuaChunk("local p = {} local s", "p[i] = \"x\"", "s = table.concat(p)", "#s", n);
   }
 }
@@ -263,14 +285,14 @@ void BM_CppIndirectLoop(benchmark::State& state) {
   CmdHandler table[2] = {AddOne, CountRound};
   CmdHandler* volatile handlers = table;  // keep the calls indirect
   for (auto _ : state) {
-    auto t0 = Clock::now();
+    double t0 = CpuSeconds();
     g_V = 0;
     g_Counter = 0;
     for (uint32_t pc = 0;; pc ^= 1) {
       if (handlers[pc]()) break;
     }
     benchmark::DoNotOptimize(g_V);
-    KeepFastest(&g_Fig.cppRound, Seconds(t0, Clock::now()) * 1e9 / double(kLoopRounds));
+    KeepFastest(&g_Fig.cppRound, (CpuSeconds() - t0) * 1e9 / double(kLoopRounds));
   }
   ReportPerRound(state, int64_t(state.iterations()) * kLoopRounds);
 }

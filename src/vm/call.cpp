@@ -27,14 +27,19 @@ struct ValueCounts {
                      std::min((x >> 9) & 31, kCallValueCount)};
 }
 
-// Fills one frame's values of one direction from the fetched arguments.
-// firstId is the id of integer value 1; doubles and texts follow by 16.
-void FillValues(CallFrame* f, int groupBase, const ValueCounts& c, int firstId, bool fill,
-                int64_t* ints, double* dbls, std::string* strs) {
+// Sets one frame's value counts of one direction; inlined, as a bare RETURN
+// does nothing else with its frame.
+[[gnu::always_inline]] inline void SetCounts(CallFrame* f, int groupBase, const ValueCounts& c) {
   f->groups[groupBase + 0][0] = uint8_t(c.ints);
   f->groups[groupBase + 1][0] = uint8_t(c.dbls);
   f->groups[groupBase + 2][0] = uint8_t(c.strs);
-  if (!fill) return;
+}
+
+// Fills one frame's values of one direction from the fetched arguments (the
+// counts set first). firstId is the id of integer value 1; doubles and texts
+// follow by 16.
+void FillValues(CallFrame* f, int groupBase, const ValueCounts& c, int firstId, int64_t* ints, double* dbls,
+                std::string* strs) {
   const uint8_t* expr = g_CurTask.task->code.expr;
   for (int k = 1; k <= c.ints; ++k) {
     uint8_t s = g_ArgGiven[firstId + k - 1];
@@ -71,12 +76,13 @@ int32_t LabelOf(const ArgDesc* d, bool jump) {
   return label;
 }
 
-// The call's descriptor with argument id 0 (the label).
-const ArgDesc* LabelDesc() {
-  for (uint32_t p = 0;; ++p) {
-    const ArgDesc* d = Flow_Desc(p);
-    if (!d || d->id == 0) return d;
+// The running instruction's descriptor with argument id 0 (the label).
+const ArgDesc* LabelDesc(const TaskRec* t, uint32_t i) {
+  const ArgDesc* d = t->code.desc[i];
+  for (uint32_t p = 0, n = t->code.argc[i]; p < n; ++p) {
+    if (d[p].id == 0) return &d[p];
   }
+  return nullptr;
 }
 }  // namespace
 
@@ -97,7 +103,7 @@ int32_t Cmd_Call() {
   if (Cmd_FetchArgsFrom(44, t->code.desc[i], t->code.argc[i], t->code.expr, true)) return -1;
   int d = t->callDepth;
   if (d + 1 > kVmMaxOpenDepth) return Flow_ErrDepth(44);
-  const ArgDesc* ld = LabelDesc();
+  const ArgDesc* ld = LabelDesc(t, i);
   if (!ld) {
     Err_ScriptF(108180, 1, "");
     return -1;
@@ -109,8 +115,11 @@ int32_t Cmd_Call() {
     return -1;
   }
   CallFrame* pass = t->callFrames[d + 2];
-  FillValues(pass, kGroupPassInt, UnpackCounts(t->code.extra[i]), kCallFirstId, t->code.argc[i] > 1,
-             pass->passInt, pass->passDbl, pass->passStr);
+  const ValueCounts counts = UnpackCounts(t->code.extra[i]);
+  SetCounts(pass, kGroupPassInt, counts);
+  if (t->code.argc[i] > 1) {
+    FillValues(pass, kGroupPassInt, counts, kCallFirstId, pass->passInt, pass->passDbl, pass->passStr);
+  }
   if (g_QuitRequested) return -1;
   int32_t label = LabelOf(ld, false);
   if (label < 0) return -1;
@@ -139,8 +148,9 @@ int32_t Cmd_ReturnValues() {
   }
   CallFrame* f = t->callFrames[n];
   uint32_t i = g_CurTask.instr;
-  FillValues(f, kGroupRetInt, UnpackCounts(t->code.extra[i]), kReturnFirstId, t->code.argc[i] > 0,
-             f->retInt, f->retDbl, f->retStr);
+  const ValueCounts counts = UnpackCounts(t->code.extra[i]);
+  SetCounts(f, kGroupRetInt, counts);
+  if (t->code.argc[i] > 0) FillValues(f, kGroupRetInt, counts, kReturnFirstId, f->retInt, f->retDbl, f->retStr);
   if (g_QuitRequested) return -1;
   t->callDepth = int8_t(n - 1);
   if (!Task_MoveToScene(t, f->retScene)) return -1;

@@ -77,13 +77,18 @@ size_t FitText(const char* s, size_t n, size_t room) {
   return i;
 }
 
+// Copies through the library's memcpy. Where the compiler can bound the size
+// (every text here fits 4 KiB) it inlines the copy as `rep movsq`, whose
+// start-up alone costs more than copying a short text.
+[[gnu::noipa]] void CopyBytes(char* dst, const char* src, size_t n) { std::memcpy(dst, src, n); }
+
 int PushText(const char* str, size_t n) {
   int s = PushSlot();
   if (s < 0) return -1;
   char* buf = TextBuf(s);
   if (!buf) return -1;
   n = FitText(str, n, kExprTextSize - 1);
-  std::memcpy(buf, str, n);
+  CopyBytes(buf, str, n);
   buf[n] = '\0';
   g_Expr.textLen[s] = uint16_t(n);
   g_Expr.tags[s] = uint16_t(s + 1);
@@ -335,11 +340,9 @@ bool RunMode(uint8_t mode, const uint8_t* p, uint32_t len) {
 }
 
 int32_t RunText(uint8_t mode, const uint8_t* p, uint32_t len, char* out) {
-  g_Expr.mode = mode;
-  out[0] = '\0';
-  if (Expr_Run(p, len) != 0 || g_Expr.sp == 0 || !g_Expr.tags[0]) return 0;
-  uint16_t n = g_Expr.textLen[0];
-  std::memcpy(out, g_Expr.texts[0], n);
+  int32_t n;
+  const char* s = Expr_EvalTextInPlace(mode, p, len, &n);
+  std::memcpy(out, s, size_t(n));
   out[n] = '\0';
   return n;
 }
@@ -395,6 +398,15 @@ double Expr_EvalIntToFloat(const uint8_t* p, uint32_t len) {
   return RunMode(1, p, len) ? double(g_Expr.ints[0]) : 0.0;
 }
 double Expr_EvalFloat(const uint8_t* p, uint32_t len) { return RunMode(2, p, len) ? g_Expr.dbls[0] : 0.0; }
+const char* Expr_EvalTextInPlace(uint8_t type, const uint8_t* p, uint32_t len, int32_t* n) {
+  *n = 0;
+  // Value type 4 runs in mode 4; the others in integer text mode, as
+  // g_ExprEvalStr has them.
+  g_Expr.mode = type == 4 ? 4 : 3;
+  if (Expr_Run(p, len) != 0 || g_Expr.sp == 0 || !g_Expr.tags[0]) return "";
+  *n = g_Expr.textLen[0];
+  return g_Expr.texts[0];
+}
 int32_t Expr_EvalToVar(const uint8_t* p, uint32_t len, char* out) { return RunText(3, p, len, out); }
 int32_t Expr_EvalToVarMode4(const uint8_t* p, uint32_t len, char* out) { return RunText(4, p, len, out); }
 

@@ -104,6 +104,8 @@ int OpVarValue() {
     const Variable& v = g_VarTable.vars[num];
     if (v.type == 1) return PushInt(v.ints[0]);
     if (v.type == 2) return PushDouble(v.dbls[0]);
+    // A user text keeps its length (up to its first NUL): no strlen.
+    if (v.type == 3 && v.count >= 1) return v.strs[0] ? PushText(v.strs[0], v.lens[0]) : PushText("", 0);
   }
   // So is the LOOP counter, when its record declares a number.
   if (uint32_t(num) == kSysVarLoopCounter && !SigilKind(sigil)) {

@@ -74,6 +74,7 @@ bool RunElementRead(const ElementRead& r, int64_t* out) {
   int64_t flat;
   if (a.type != 1 || !FlatIndex(a, index, &flat) || flat >= a.count) return false;
   if (r.array >= kVarFirstUser) *out = a.ints[flat];
+  else if (r.array == kSysVarPassInt) *out = Task_PassedInt(g_CurTask.task, flat);  // a routine's commonest read
   else if (!SysVar_GetFlow(int32_t(r.array), flat, out)) *out = SysVar_Get(r.array, flat);  // the call values first
   return true;
 }

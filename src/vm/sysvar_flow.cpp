@@ -32,7 +32,7 @@ bool SysVar_GetFlow(int32_t number, int64_t index, int64_t* out) {
   const CallFrame* f = CurFrame();
   switch (number) {
     case 48: *out = SysVar_LoopCounter(); return true;
-    case 53: *out = InGroup(f, kGroupPassInt, index) ? f->passInt[index] : 0; return true;
+    case 53: *out = Task_PassedInt(t, index); return true;
     case 56:
       *out = GivenFlag(f, kGroupPassInt, index) | GivenFlag(f, kGroupPassDbl, index) |
              GivenFlag(f, kGroupPassStr, index);

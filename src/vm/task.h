@@ -163,6 +163,12 @@ inline bool Task_SetPc(TaskRec* task, uint32_t pc) {
 }
 // The call frame of the code now running at the task's call depth.
 inline CallFrame* Task_CurCallFrame(const TaskRec* t) { return t ? t->callFrames[t->callDepth + 1] : nullptr; }
+// Passed integer `index` of the running call (system variable 53): 0 beyond
+// the frame's count of passed integers or without a frame.
+inline int64_t Task_PassedInt(const TaskRec* t, int64_t index) {
+  const CallFrame* f = Task_CurCallFrame(t);
+  return f && index >= 1 && index <= f->groups[kGroupPassInt][0] ? f->passInt[index] : 0;
+}
 // The task tree's first nodes: the root record, the empty-named group and
 // "SYSTEM" (keys 100), current path "".
 int32_t Task_MakeSystemRoot(ObjTreeRoot& tree);
@@ -216,6 +222,7 @@ int32_t Cmd_LoopEnd();       // 59
 // Integer read of number 48, 53, 56-60, 63-67; false for every other number.
 bool SysVar_GetFlow(int32_t number, int64_t index, int64_t* out);
 constexpr uint32_t kSysVarLoopCounter = 48;
+constexpr uint32_t kSysVarPassInt = 53;  // the running call's passed integers
 // Number 48, the running task's innermost LOOP counter (0 outside a loop),
 // for the evaluator's hot paths.
 inline int64_t SysVar_LoopCounter() {

@@ -33,12 +33,15 @@ int LetText(uint32_t num, int64_t idx, uint8_t op, const Instr& in, const ArgDes
     Err_Script(101140, 1);
     return -1;
   }
-  int32_t n = g_ExprEvalStr[vd.type](Expr(in, vd), vd.length, g_LetText);
+  // The text is stored from the evaluator's own buffer: storing into a user
+  // variable runs no expression that could overwrite it.
+  int32_t n;
+  const char* text = Expr_EvalTextInPlace(vd.type, Expr(in, vd), vd.length, &n);
   if (g_Expr.status) return -1;
   const Variable& v = g_VarTable.vars[num];
   if (idx < 0 || idx >= v.count) return 0;  // outside the variable: nothing happens
-  if (op == 0) return Var_SetStringElementN(num, idx, g_LetText, size_t(n));
-  return Var_AppendStringElementN(num, idx, g_LetText, size_t(n));
+  if (op == 0) return Var_SetStringElementN(num, idx, text, size_t(n));
+  return Var_AppendStringElementN(num, idx, text, size_t(n));
 }
 
 // Every element of the variable gets the value; the dimensions stay.

@@ -120,6 +120,10 @@ double Expr_EvalIntToFloat(const uint8_t* p, uint32_t len);
 double Expr_EvalFloat(const uint8_t* p, uint32_t len);
 int32_t Expr_EvalToVar(const uint8_t* p, uint32_t len, char* out);
 int32_t Expr_EvalToVarMode4(const uint8_t* p, uint32_t len, char* out);
+// The text g_ExprEvalStr[type] gives, left where the evaluator made it: *n
+// bytes (and a NUL) that stay valid until the next evaluation; "" and 0 when
+// the run fails or gives no text.
+const char* Expr_EvalTextInPlace(uint8_t type, const uint8_t* p, uint32_t len, int32_t* n);
 
 // Decodes a short integer expression (see ShortIntExpr); false for any
 // other shape.
