@@ -51,7 +51,9 @@ constexpr uint32_t kQuietTurnWaitMs = 250;
 constexpr uint32_t kQuietAfterMs = 1000;
 
 // Nothing has arrived for long enough that the loop takes its quiet pace.
-bool LoopQuiet() { return Plat_MsSinceEvents() >= kQuietAfterMs; }
+// Never while a pad is open: a pad makes no X event and wakes no wait, its
+// state comes in only with the pump, which must then run every frame.
+bool LoopQuiet() { return !PlatJoy_AnyDeviceOpen() && Plat_MsSinceEvents() >= kQuietAfterMs; }
 
 // Main thread, frames on this thread too: the input is sampled every turn
 // while things arrive, and once nothing has for a second, at the pace of the

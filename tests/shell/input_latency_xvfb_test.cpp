@@ -17,12 +17,14 @@
 #include <vector>
 
 #include "e2e/engine_game.h"
+#include "platform/display/joystick.h"
 #include "platform/display/window_impl.h"
 #include "platform/os/wake.h"
 #include "shell/xvfb_window.h"
 #include "support/xserver.h"
 
 // After the engine's headers: Xlib's macros (None, Bool) would break them.
+#include <SDL.h>
 #include <SDL_syswm.h>
 
 #include "support/x_keys.h"
@@ -202,6 +204,7 @@ class InputLatencyXvfb : public EngineGame, public ::testing::WithParamInterface
   Window engine_ = 0, other_ = 0;
   std::vector<uint64_t> inputs_;
   std::atomic<bool> lost_{false};
+  SDL_Joystick* pad_ = nullptr;
 };
 
 // A key pressed while the loop is quiet: the X connection wakes the wait
@@ -235,6 +238,43 @@ TEST_P(InputLatencyXvfb, AFocusLossRightAfterAKeyReleasesItInTime) {
   });
   // A fifth of a second at 60 frames a second, and the frame that takes it.
   ExpectSeenWithin(12 + kWithinAFrame);
+}
+
+// A pad button pressed while the loop is quiet. A pad makes no X event: its
+// state reaches the engine only through SDL's pump, so the quiet turn must
+// not leave the pump a quarter of a second away while a pad is open.
+TEST_P(InputLatencyXvfb, APadButtonWhileQuietIsSeenWithinAFrame) {
+  constexpr int kPadButton1 = 384 + 4;  // joystick 0, button 1
+  WriteGame(kPadButton1, Ends::OnPress);
+  Play([&] {
+    if (!Focused()) return false;
+    // The test's pad, plugged in while the game runs: the engine's pump
+    // opens it; the game reads pads.
+    int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 0);
+    if (index < 0) return false;
+    SDL_Joystick* pad = SDL_JoystickOpen(index);
+    if (!pad) return false;
+    pad_ = pad;
+    g_InputOptions.joysticks = 1;
+    bool opened = fx::WaitFor([] { return PlatJoy_AnyDeviceOpen(); }, kBoundMs);
+    bool pressed = opened && Quiet();
+    if (pressed) {
+      // Past a few quiet turns, so that the press does not land on the pump
+      // that follows the turn going quiet.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      SDL_JoystickSetVirtualButton(pad, 0, SDL_PRESSED);
+      Note();
+    }
+    return pressed;
+  });
+  // SDL's video, and with it the virtual pad, outlives the case.
+  if (pad_ && SDL_WasInit(SDL_INIT_JOYSTICK)) {
+    SDL_JoystickID id = SDL_JoystickInstanceID(pad_);
+    SDL_JoystickClose(pad_);
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+      if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+  }
+  ExpectSeenWithin(kWithinAFrame);
 }
 
 std::string ModeName(const ::testing::TestParamInfo<uint8_t>& info) {

@@ -27,6 +27,7 @@
 #include "platform/os/clock.h"
 #include "platform/display/displays.h"
 #include "platform/display/events.h"
+#include "platform/display/joystick.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/msgbox.h"
 #include "platform/display/window.h"
@@ -298,6 +299,8 @@ void FreeShellAndPlatform() {
   PlatDisplay_ClearFake();
   PlatCursor_Show(true);
   Plat_ResetEvents();
+  // The pads a case opened (a test's virtual pad stays with SDL's video).
+  PlatJoy_CloseAll();
   // A headless video ends, so that a case that wants the X server gets it;
   // a video on the X server stays, since each of its starts loads and
   // unloads the X libraries again, and what they keep would go with them.

@@ -111,3 +111,14 @@ void PlatJoy_OnRemoved(int32_t instanceId) {
     }
   }
 }
+
+void PlatJoy_CloseAll() {
+  std::lock_guard<std::mutex> lock(g_JoyLock);
+  for (Slot& s : g_Slots) {
+    if (!s.joy) continue;
+    SDL_JoystickClose(s.joy);
+    s.joy = nullptr;
+    s.id = -1;
+  }
+  g_OpenDevices = 0;
+}

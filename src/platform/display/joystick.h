@@ -25,3 +25,6 @@ void PlatJoy_FakeDetach(int32_t slot);
 // Hot-plug, called by the event pump.
 void PlatJoy_OnAdded(int32_t deviceIndex);
 void PlatJoy_OnRemoved(int32_t instanceId);
+// Closes every open pad and frees its slot; called before SDL's joysticks
+// end, which frees the handles the slots hold.
+void PlatJoy_CloseAll();

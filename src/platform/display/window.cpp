@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/display/displays.h"
+#include "platform/display/joystick.h"
 #include "platform/display/event_gate.h"
 #include "platform/os/text.h"
 #include "platform/display/window_impl.h"
@@ -80,6 +81,9 @@ void Plat_VideoQuit() {
   // Plat_VideoInit connects again with the driver then asked for.
   PlatEvents_WatchSdlQueue(false);
   PlatEvents_WatchGoneWindows(false);
+  // The slots' handles die with SDL's joysticks: a later start would read
+  // freed handles and number its pads from the slots they left taken.
+  PlatJoy_CloseAll();
   while (SDL_WasInit(SDL_INIT_JOYSTICK)) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
   while (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   while (SDL_WasInit(SDL_INIT_EVENTS)) SDL_QuitSubSystem(SDL_INIT_EVENTS);
