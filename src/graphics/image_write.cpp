@@ -13,6 +13,7 @@
 #include "graphics/graphics.h"
 #include "graphics/jpeg_common.h"
 #include "base/base.h"
+#include "platform/os/os.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ struct TempOut {
     f = nullptr;
     if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) return false;
     temp.clear();
+    // The next lookup of the written name finds it at once.
+    Fs_NoteChanged(target);
     return true;
   }
 };

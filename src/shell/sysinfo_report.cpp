@@ -127,6 +127,6 @@ std::vector<std::string> SysInfo_Lines() {
 void SysInfo_Write() {
   // The report once went to this file; an old copy is removed so that no
   // stale report is mistaken for this machine's.
-  std::remove("info.txt");
+  FileOps_Delete("info.txt");
   for (const std::string& line : SysInfo_Lines()) Sys_Trace("%s", line.c_str());
 }

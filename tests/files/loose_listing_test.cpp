@@ -11,9 +11,12 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "files/files.h"
 #include "files/save.h"
+#include "graphics/image_codec.h"
+#include "graphics/layer_image.h"
 #include "platform/os/dir_cache.h"
 #include "platform/os/os.h"
 #include "support/save_writer.h"
@@ -157,6 +160,22 @@ TEST_F(LooseListing, TheEnginesOwnChangesAreSeenByTheNextLookup) {
   std::string host;
   EXPECT_FALSE(Fs_Resolve("made\\deep", &host));
   EXPECT_TRUE(Fs_Resolve("made", &host));
+}
+
+// A layer saved as a picture (a screenshot, the layer-save command): the
+// renamed file is found by the next lookup.
+TEST_F(LooseListing, APictureTheEngineSavesIsFoundAtOnce) {
+  Outside("a.png");
+  ASSERT_EQ(Image("shot"), "");
+  DirCache_HoldEvents(true);
+  std::vector<uint8_t> px(2 * 4 * 3 + 4, 0x80);
+  LayerImage rec;
+  rec.width = 2;
+  rec.height = 2;
+  rec.pixels = px.data();
+  ASSERT_EQ(Img_SaveBmp(&rec, Fs_ResolvePath("shot.bmp").c_str()), 0);
+  EXPECT_EQ(Image("shot"), "shot.bmp");
+  rec.pixels = nullptr;
 }
 
 // A save file written into a save folder that did not exist yet, by an

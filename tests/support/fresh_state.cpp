@@ -25,6 +25,7 @@
 #include "files/script_data.h"
 #include "graphics/layer_image.h"
 #include "platform/os/clock.h"
+#include "platform/os/fs.h"
 #include "platform/display/displays.h"
 #include "platform/display/events.h"
 #include "platform/display/joystick.h"
@@ -116,6 +117,8 @@ void KeepAll() {
   Restorers().push_back([cwd] {
     std::error_code e;
     if (!cwd.empty()) std::filesystem::current_path(cwd, e);
+    // Listings of a case's folders must not answer the next case's names.
+    Fs_ForgetListings();
   });
   // Reports, quit and shut-down flags and the reporter's hooks.
   Keep(g_QuitRequested);
