@@ -76,17 +76,9 @@ TEST_F(EmoteFrameXvfb, APlayingCharacterIsDrawnEveryFrameAndMovesWithTheClock) {
   }
   const std::string log = dir_.path() + "/emote.log";
   Start("dummy", {"FAKE_EMOTE_LOG=" + log, "FAKE_EMOTE_ANSWERS=255=1"});
+  const std::string why = WindowShownOrWhy(kTitle, kShownBoundMs);
+  ASSERT_TRUE(why.empty()) << why;
   int code = -2;
-  bool endedEarly = false;
-  bool shown = fx::WaitFor(
-      [&] {
-        if (Ended(0, &code)) return endedEarly = true;
-        return xsrv::WindowShown(kTitle);
-      },
-      kShownBoundMs);
-  ASSERT_TRUE(shown && !endedEarly) << "the window never came up"
-                                    << (endedEarly ? " (the engine ended, code " + std::to_string(code) + ")"
-                                                   : std::string());
   usleep(kPlayMs * 1000);
   ASSERT_TRUE(Terminate(kEndBoundMs, &code)) << "still running after SIGTERM";
 

@@ -104,6 +104,22 @@ class EngineProcessTest : public GameTest {
     return true;
   }
 
+  // Waits up to `ms` for the engine's window titled `title` to show: empty
+  // when it did, otherwise why not (the engine ended first, with its code).
+  std::string WindowShownOrWhy(const char* title, int ms) {
+    int code = -2;
+    bool endedEarly = false;
+    bool shown = WaitFor(
+        [&] {
+          if (Ended(0, &code)) return endedEarly = true;
+          return xsrv::WindowShown(title);
+        },
+        ms);
+    if (shown && !endedEarly) return {};
+    return endedEarly ? "the engine ended before its window came up, code " + std::to_string(code)
+                      : "the window never came up";
+  }
+
   // Sends SIGTERM; true when the engine ended within `ms`.
   bool Terminate(int ms, int* code) {
     kill(pid_, SIGTERM);

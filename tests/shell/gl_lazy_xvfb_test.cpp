@@ -83,17 +83,9 @@ TEST_P(GlLazyXvfb, AContextAndItsThreadsOnlyWithTheCharacterLibrary) {
     }
   }
   Start("dummy", {"LIBGL_ALWAYS_SOFTWARE=1"});
+  const std::string why = WindowShownOrWhy(kTitle, kShownBoundMs);
+  ASSERT_TRUE(why.empty()) << why;
   int code = -2;
-  bool endedEarly = false;
-  bool shown = fx::WaitFor(
-      [&] {
-        if (Ended(0, &code)) return endedEarly = true;
-        return xsrv::WindowShown(kTitle);
-      },
-      kShownBoundMs);
-  ASSERT_TRUE(shown && !endedEarly) << "the window never came up"
-                                    << (endedEarly ? " (the engine ended, code " + std::to_string(code) + ")"
-                                                   : std::string());
   // The device is made at start-up, before the first frame shows the
   // window; a few frames more for the driver's threads to be named.
   usleep(300 * 1000);
