@@ -16,50 +16,17 @@ namespace {
 constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 
-// What a game leaves behind after one assignment to `target`: its value in
-// every reading, the first error, and how many instructions ran planned.
-struct Outcome {
-  int64_t i = 0;
-  double d = 0;
-  std::string s;
-  int err = 0;
-  int planned = 0;
-};
-
 // Variables: 1000 a, 1001 b (ints), 1002 double 2.75, 1003 double 0,
 // 1004 text "t", 1005 int target; 1006 stays undeclared.
-Outcome RunLet(int64_t a, int64_t b, int64_t init, uint32_t target, const fx::Expr& value, uint8_t op,
-            const std::function<void(fx::Scene&)>& before = {}) {
-  g_QuitRequested = 0;
-  ErrCapture log;
+LetOutcome RunLet(int64_t a, int64_t b, int64_t init, uint32_t target, const fx::Expr& value, uint8_t op,
+               const std::function<void(fx::Scene&)>& before = {}) {
   fx::Game g;
   g.IntVar(1000, {}, a).IntVar(1001, {}, b).DoubleVar(1002, {}, 2.75).DoubleVar(1003);
   g.TextVar(1004, {}, "t").IntVar(1005, {}, init).IntVar(1007);
   fx::Scene& s = g.Scene(0);
   s.Label("SYSTEM_START");
   if (before) before(s);
-  s.Let(fx::Var(int32_t(target)), value, op);
-  EndWithWait(s);
-  Outcome o;
-  EXPECT_EQ(LoadGame(g), 0);
-  const SceneCode* code = Scene_Code(0);
-  for (uint32_t k = 0; code && k < code->count; ++k) o.planned += code->handlers[1][k] == Cmd_LetPlanned;
-  RunFrames(2);
-  const Variable& v = g_VarTable.vars[target];
-  o.i = v.type == 1 ? IntVar(target) : 0;
-  o.d = v.type == 2 ? DblVar(target) : 0;
-  o.s = v.type == 3 ? StrVar(target) : "";
-  o.err = log.First();
-  Script_FreeAll();
-  return o;
-}
-
-void ExpectSame(const Outcome& planned, const Outcome& general, const std::string& what) {
-  EXPECT_EQ(planned.i, general.i) << what;
-  EXPECT_EQ(planned.d, general.d) << what;
-  EXPECT_EQ(planned.s, general.s) << what;
-  EXPECT_EQ(planned.err, general.err) << what;
-  EXPECT_EQ(general.planned, 0) << what;
+  return RunLetIn(g, s, target, value, op);
 }
 
 TEST(LetPlan, EveryOperatorAndShapeMatchesTheEvaluator) {
@@ -79,9 +46,9 @@ TEST(LetPlan, EveryOperatorAndShapeMatchesTheEvaluator) {
       for (const auto& [name, shape] : shapes) {
         fx::Expr e = shape(p.a, p.b, op);
         std::string what = std::string(name) + " " + op + " a=" + std::to_string(p.a) + " b=" + std::to_string(p.b);
-        Outcome planned = RunLet(p.a, p.b, 0, 1005, e, fx::kOpSet);
+        LetOutcome planned = RunLet(p.a, p.b, 0, 1005, e, fx::kOpSet);
         EXPECT_EQ(planned.planned, 1) << what;
-        ExpectSame(planned, RunLet(p.a, p.b, 0, 1005, Unplanned(e), fx::kOpSet), what);
+        ExpectSameAsGeneral(planned, RunLet(p.a, p.b, 0, 1005, Unplanned(e), fx::kOpSet), what);
       }
     }
   }
@@ -94,9 +61,9 @@ TEST(LetPlan, AssignmentOperatorsAndLiteralForms) {
     for (const auto& v : values) {
       for (int64_t init : {int64_t(100), kMin, int64_t(0)}) {
         std::string what = "op " + std::to_string(op) + " init " + std::to_string(init);
-        Outcome planned = RunLet(6, 0, init, 1005, v, op);
+        LetOutcome planned = RunLet(6, 0, init, 1005, v, op);
         EXPECT_EQ(planned.planned, 1) << what;
-        ExpectSame(planned, RunLet(6, 0, init, 1005, Unplanned(v), op), what);
+        ExpectSameAsGeneral(planned, RunLet(6, 0, init, 1005, Unplanned(v), op), what);
       }
     }
   }
@@ -127,9 +94,9 @@ TEST(LetPlan, FallsBackWhereThePlanDoesNotFit) {
       {"short literal", 1005, fx::Expr{fx::Token('L', "abc")}, 0, {}},
   };
   for (const auto& c : cases) {
-    Outcome planned = RunLet(4, 0, 1, c.target, c.value, fx::kOpAdd, c.before);
+    LetOutcome planned = RunLet(4, 0, 1, c.target, c.value, fx::kOpAdd, c.before);
     EXPECT_EQ(planned.planned, c.planned) << c.what;
-    ExpectSame(planned, RunLet(4, 0, 1, c.target, Unplanned(c.value), fx::kOpAdd, c.before), c.what);
+    ExpectSameAsGeneral(planned, RunLet(4, 0, 1, c.target, Unplanned(c.value), fx::kOpAdd, c.before), c.what);
   }
   // The fallbacks still report what they find.
   EXPECT_EQ(RunLet(4, 0, 1, 1005, fx::Asm("H$1006 L1 +"), fx::kOpSet).err, 108010);

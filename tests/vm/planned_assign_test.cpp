@@ -13,23 +13,13 @@
 
 namespace {
 
-struct Outcome {
-  int64_t i = 0;       // the target, when it is a number
-  double d = 0;        // the target, when it is a double
-  std::string s;       // the target, when it is a text
-  int err = 0;         // the first error reported
-  int planned = 0;     // instructions the loader planned
-};
-
 // Variables: 1000 int[5] = 10, 20, 30, 40, 99, 1001 int w, 1002 the int
 // target v, 1003 a double, 1004 a text, 1005 left undeclared. `before` runs
 // after the array is filled and before the assignment; `tamper` changes
 // the loaded variables before the first pass.
-Outcome RunAssign(uint32_t target, const fx::Expr& value, uint8_t op, int64_t v, int64_t w,
-            const std::function<void(fx::Scene&)>& before = {},
-            const std::function<void()>& tamper = {}) {
-  g_QuitRequested = 0;
-  ErrCapture log;
+LetOutcome RunAssign(uint32_t target, const fx::Expr& value, uint8_t op, int64_t v, int64_t w,
+                     const std::function<void(fx::Scene&)>& before = {},
+                     const std::function<void()>& tamper = {}) {
   fx::Game g;
   g.IntVar(1000, {5}, 99).IntVar(1001, {}, w).IntVar(1002, {}, v).DoubleVar(1003, {}, 1.5);
   g.TextVar(1004, {}, "t").VarCount(1010);
@@ -37,30 +27,7 @@ Outcome RunAssign(uint32_t target, const fx::Expr& value, uint8_t op, int64_t v,
   s.Label("SYSTEM_START");
   for (int k = 0; k < 4; ++k) s.Let(fx::Elem(1000, {fx::Int(k)}), fx::Int(10 * (k + 1)));
   if (before) before(s);
-  s.Let(fx::Var(int32_t(target)), value, op);
-  EndWithWait(s);
-  Outcome o;
-  EXPECT_EQ(LoadGame(g), 0);
-  const SceneCode* code = Scene_Code(0);
-  for (uint32_t k = 0; code && k < code->count; ++k) o.planned += code->handlers[1][k] == Cmd_LetPlanned;
-  if (tamper) tamper();
-  RunFrames(2);
-  const Variable& t = g_VarTable.vars[target];
-  o.i = t.type == 1 ? IntVar(target) : 0;
-  o.d = t.type == 2 ? DblVar(target) : 0;
-  o.s = t.type == 3 ? StrVar(target) : "";
-  o.err = log.First();
-  Script_FreeAll();
-  g_QuitRequested = 0;
-  return o;
-}
-
-void ExpectSameAsGeneral(const Outcome& planned, const Outcome& general, const std::string& what) {
-  EXPECT_EQ(planned.i, general.i) << what;
-  EXPECT_EQ(planned.d, general.d) << what;
-  EXPECT_EQ(planned.s, general.s) << what;
-  EXPECT_EQ(planned.err, general.err) << what;
-  EXPECT_EQ(general.planned, 0) << what;
+  return RunLetIn(g, s, target, value, op, tamper);
 }
 
 // "v = v + w" adds w: only a literal second operand makes a step.
@@ -77,7 +44,7 @@ TEST(PlannedAssign, SumsOfTheTargetAndAVariableAddTheVariable) {
       {"v = 3 + v (a step)", fx::Add(fx::Int(3), fx::Var(1002)), 10},
   };
   for (const auto& c : cases) {
-    Outcome planned = RunAssign(1002, c.value, fx::kOpSet, 7, 100);
+    LetOutcome planned = RunAssign(1002, c.value, fx::kOpSet, 7, 100);
     EXPECT_EQ(planned.planned, 1) << c.what;
     EXPECT_EQ(planned.i, c.want) << c.what;
     EXPECT_EQ(planned.err, 0) << c.what;
@@ -107,7 +74,7 @@ TEST(PlannedAssign, StepsOnATargetThatIsNoNumberTakeTheGeneralPath) {
       {"redeclared text: v = 2 + v", 1002, fx::Add(fx::Int(2), fx::Var(1002)), fx::kOpSet, asText},
   };
   for (const auto& c : cases) {
-    Outcome planned = RunAssign(c.target, c.value, c.op, 7, 100, c.before);
+    LetOutcome planned = RunAssign(c.target, c.value, c.op, 7, 100, c.before);
     EXPECT_EQ(planned.planned, 1) << c.what;
     ExpectSameAsGeneral(planned, RunAssign(c.target, Unplanned(c.value), c.op, 7, 100, c.before), c.what);
   }
@@ -136,7 +103,7 @@ TEST(PlannedAssign, AReadAtTheFirstDimensionFailsAsTheGeneralPathFails) {
     for (uint8_t op : {fx::kOpSet, fx::kOpAdd}) {
       std::string what = std::string(c.what) + " op " + std::to_string(op);
       fx::Expr value = fx::Elem(1000, {c.index});
-      Outcome planned = RunAssign(1002, value, op, op == fx::kOpSet ? 0 : 7, 4, {}, shrunk);
+      LetOutcome planned = RunAssign(1002, value, op, op == fx::kOpSet ? 0 : 7, 4, {}, shrunk);
       EXPECT_EQ(planned.planned, 1) << what;
       EXPECT_EQ(planned.err, c.err) << what;
       if (!c.err) EXPECT_EQ(planned.i, op == fx::kOpSet ? c.want : 7 + c.want) << what;
