@@ -35,17 +35,23 @@ struct ValueCounts {
   f->groups[groupBase + 2][0] = uint8_t(c.strs);
 }
 
-// Fills one frame's values of one direction from the fetched arguments (the
-// counts set first). firstId is the id of integer value 1; doubles and texts
-// follow by 16.
-void FillValues(CallFrame* f, int groupBase, const ValueCounts& c, int firstId, int64_t* ints, double* dbls,
-                std::string* strs) {
-  const uint8_t* expr = g_CurTask.task->code.expr;
-  for (int k = 1; k <= c.ints; ++k) {
+// Fills one frame's integer values of one direction from the fetched
+// arguments (the counts set first). firstId is the id of integer value 1.
+// Inlined: a call passes integers far more often than anything else, and
+// the out-of-line fill below saves registers for its text copies.
+[[gnu::always_inline]] inline void FillInts(CallFrame* f, int groupBase, int count, int firstId, int64_t* ints) {
+  for (int k = 1; k <= count; ++k) {
     uint8_t s = g_ArgGiven[firstId + k - 1];
     ints[k] = s ? g_ArgInt[s] : 0;
     f->groups[groupBase + 0][k] = s ? 1 : 0;
   }
+}
+
+// The doubles and texts of one direction; doubles follow the integers' ids
+// by 16, texts by 32.
+[[gnu::noinline]] void FillDblsAndStrs(CallFrame* f, int groupBase, const ValueCounts& c, int firstId, double* dbls,
+                                       std::string* strs) {
+  const uint8_t* expr = g_CurTask.task->code.expr;
   for (int k = 1; k <= c.dbls; ++k) {
     uint8_t s = g_ArgGiven[firstId + kCallValueCount + k - 1];
     // Doubles arrive raw and are evaluated here in double arithmetic.
@@ -58,6 +64,14 @@ void FillValues(CallFrame* f, int groupBase, const ValueCounts& c, int firstId, 
     else strs[k].clear();
     f->groups[groupBase + 2][k] = s ? 1 : 0;
   }
+}
+
+// Fills one frame's values of one direction, integers, then doubles, then
+// texts: the doubles are evaluated here, in that order.
+[[gnu::always_inline]] inline void FillValues(CallFrame* f, int groupBase, const ValueCounts& c, int firstId,
+                                              int64_t* ints, double* dbls, std::string* strs) {
+  FillInts(f, groupBase, c.ints, firstId, ints);
+  if (c.dbls | c.strs) FillDblsAndStrs(f, groupBase, c, firstId, dbls, strs);
 }
 
 // Label index of a jump or call descriptor: resolved at load, else looked up
@@ -74,6 +88,18 @@ int32_t LabelOf(const ArgDesc* d, bool jump) {
   int32_t label = Label_Find(name, size_t(len < 0 ? 0 : len));
   if (label < 0) Err_ScriptF(108180, 1, name);
   return label;
+}
+
+// Flow_GotoLabel without the block depths, as a call moves: inlined into
+// the call, where the scene is nearly always the one running.
+[[gnu::always_inline]] inline bool GotoLabelKeepDepths(TaskRec* t, int32_t label) {
+  if (label < 0 || uint32_t(label) >= g_LabelTable.count) {
+    Err_ScriptF(108180, 1, "");
+    return false;
+  }
+  const LabelRec& l = g_LabelTable.labels[label];
+  if (!Task_MoveToScene(t, l.scene)) return false;
+  return Task_SetPc(t, l.pc);
 }
 
 // The running instruction's descriptor with argument id 0 (the label).
@@ -130,7 +156,7 @@ int32_t Cmd_Call() {
   ret->ifBase = uint8_t(t->ifDepth);
   ret->loopBase = uint8_t(t->loopDepth);
   t->callDepth = int8_t(d + 1);
-  return Flow_GotoLabel(t, label, false) ? 0 : -1;
+  return GotoLabelKeepDepths(t, label) ? 0 : -1;
 }
 
 int32_t Cmd_ReturnValues() {
