@@ -7,6 +7,7 @@
 #include "files/file_host.h"
 #include "files/files.h"
 #include "base/base.h"
+#include "platform/os/os.h"
 
 uint8_t g_ImageExtOrder[5] = {1, 2, 3, 4, 5};
 uint8_t g_SoundExtOrder[2] = {1, 2};
@@ -18,35 +19,73 @@ namespace {
 const char* const kImageExts[6] = {nullptr, ".png", ".bmp", ".jpg", ".gif", ".psb"};
 const char* const kSoundExts[3] = {nullptr, ".ogg", ".wav"};
 
-bool HasKindExtension(const char* name, int kind) {
+// Whether the `n` bytes at `s` end with `tail` (`t` bytes), ASCII letters
+// alike in either case, as Str_EndsWith compares them; the length is
+// measured once by the caller, not once per extension tried.
+bool TailIs(const char* s, size_t n, const char* tail, size_t t) {
+  if (t > n) return false;
+  const char* a = s + n - t;
+  for (size_t i = 0; i < t; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(tail[i]);
+    if (x >= 'A' && x <= 'Z') x = uint8_t(x + 32);
+    if (y >= 'A' && y <= 'Z') y = uint8_t(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool HasKindExtension(const char* name, size_t len, int kind) {
   if (kind == kResolveExact) return true;
   if (kind == kResolveImage) {
-    return Str_EndsWith(name, ".bmp") || Str_EndsWith(name, ".png") ||
-           Str_EndsWith(name, ".jpg") || Str_EndsWith(name, ".gif") ||
-           Str_EndsWith(name, ".psb");
+    return TailIs(name, len, ".bmp", 4) || TailIs(name, len, ".png", 4) || TailIs(name, len, ".jpg", 4) ||
+           TailIs(name, len, ".gif", 4) || TailIs(name, len, ".psb", 4);
   }
-  return Str_EndsWith(name, ".wav") || Str_EndsWith(name, ".ogg");
+  return TailIs(name, len, ".wav", 4) || TailIs(name, len, ".ogg", 4);
+}
+
+// Lower-cases ASCII letters and turns '/' into '\' in one pass, stepping
+// over the second byte of a double-byte character as Str_ToLowerSjis and
+// Str_ReplaceCharSjis do; returns the length.
+size_t LowerBackslash(char* s) {
+  auto* p = reinterpret_cast<unsigned char*>(s);
+  for (; *p; ++p) {
+    if (Sjis_IsLead(*p)) {
+      if (!p[1]) {
+        ++p;
+        break;
+      }
+      ++p;
+    } else if (*p >= 'A' && *p <= 'Z') {
+      *p = uint8_t(*p + 32);
+    } else if (*p == '/') {
+      *p = '\\';
+    }
+  }
+  return size_t(reinterpret_cast<char*>(p) - s);
 }
 
 // The lookup form of a script's name: separators unified, "." and ".."
-// collapsed, lower-cased, '\' separators. False when it does not fit.
-bool NormalizeName(const char* name, char* out) {
-  if (std::strlen(name) >= kObjPathMax) return false;
+// collapsed, lower-cased, '\' separators. False when it does not fit;
+// else `*len` is its length.
+bool NormalizeName(const char* name, char* out, size_t* len) {
+  size_t n = std::strlen(name);
+  if (n >= kObjPathMax) return false;
   char work[kObjPathMax];
-  std::strcpy(work, name);
+  std::memcpy(work, name, n + 1);
   Str_ReplaceCharSjis(work, '\\', '/');
   if (Obj_ResolvePath(out, work, "", true) < 0) return false;
-  Str_ToLowerSjis(out);
-  Str_ReplaceCharSjis(out, '/', '\\');
+  *len = LowerBackslash(out);
   return true;
 }
 
 // Copies `name` into `out` (kFilePathMax bytes) as it is: the output of a
 // failed resolve still names what was asked for.
-void CopyBounded(char* out, const char* name) {
-  std::strncpy(out, name, kFilePathMax - 1);
-  out[kFilePathMax - 1] = 0;
+void CopyBounded(char* out, const char* name, size_t len) {
+  if (len > kFilePathMax - 1) len = kFilePathMax - 1;
+  std::memcpy(out, name, len);
+  out[len] = 0;
 }
+void CopyBounded(char* out, const char* name) { CopyBounded(out, name, std::strlen(name)); }
 }  // namespace
 
 uint8_t File_TypeFromExt(const char* name) {
@@ -56,8 +95,9 @@ uint8_t File_TypeFromExt(const char* name) {
   } kTypes[] = {{".bmp", kFileTypeBmp}, {".png", kFileTypePng}, {".jpg", kFileTypeJpg},
                 {".gif", kFileTypeGif}, {".psd", kFileTypePsd}, {".qcg", kFileTypeQcg},
                 {".psb", kFileTypePsb}, {".wav", kFileTypeWav}, {".ogg", kFileTypeOgg}};
+  size_t n = std::strlen(name);
   for (const auto& t : kTypes) {
-    if (Str_EndsWith(name, t.ext)) return t.type;
+    if (TailIs(name, n, t.ext, 4)) return t.type;
   }
   return kFileTypeUnknown;
 }
@@ -121,27 +161,28 @@ int File_Resolve(FileRef& ref, char* out, const char* name, int kind) {
   ref.source = kFileSrcNone;
   ref.type = kFileTypeUnknown;
   char norm[kObjPathMax];
-  if (!name || !NormalizeName(name, norm)) {
+  size_t len = 0;
+  if (!name || !NormalizeName(name, norm, &len)) {
     CopyBounded(out, name ? name : "");
     return 1;
   }
-  if (HasKindExtension(norm, kind)) {
-    CopyBounded(out, norm);
+  if (HasKindExtension(norm, len, kind)) {
+    CopyBounded(out, norm, len);
     int r = File_Lookup(ref, norm, true);
     if (r < 0) return -1;
     return ref.source >= kFileSrcLoose ? 0 : 1;
   }
   const uint8_t* order = kind == kResolveImage ? g_ImageExtOrder : g_SoundExtOrder;
   int places = kind == kResolveImage ? 5 : 2;
-  size_t len = std::strlen(norm);
-  CopyBounded(out, norm);
+  CopyBounded(out, norm, len);
   for (int i = 0; i < places; ++i) {
     uint8_t code = order[i];
     const char* ext = kind == kResolveImage ? (code >= 1 && code <= 5 ? kImageExts[code] : nullptr)
                                             : (code >= 1 && code <= 2 ? kSoundExts[code] : nullptr);
-    if (!ext || len + std::strlen(ext) >= kFilePathMax) continue;
+    // Every extension is four bytes with its dot.
+    if (!ext || len + 4 >= kFilePathMax) continue;
     std::memcpy(out, norm, len);
-    std::strcpy(out + len, ext);
+    std::memcpy(out + len, ext, 5);
     int r = File_Lookup(ref, out, true);
     if (r < 0) return -1;
     if (r > 0) return 0;

@@ -202,11 +202,19 @@ Node* ChildOf(const Node* parent, Entry& e) {
 // The entry `utf8` names in `n`: an exact match first, else the first that
 // matches without case (entries are sorted, so the choice is stable).
 Entry* FindIn(Node* n, std::string_view utf8) {
-  thread_local std::string folded;
-  folded.assign(utf8);
-  for (char& ch : folded)
-    if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
-  auto it = n->byFold.find(std::string_view(folded));
+  // Folded on the stack: a name of a folder entry is at most 255 bytes.
+  char buf[256];
+  std::string heap;
+  char* folded = buf;
+  if (utf8.size() > sizeof buf) {
+    heap.resize(utf8.size());
+    folded = heap.data();
+  }
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    char ch = utf8[i];
+    folded[i] = ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch;
+  }
+  auto it = n->byFold.find(std::string_view(folded, utf8.size()));
   if (it == n->byFold.end()) return nullptr;
   auto [first, count] = it->second;
   for (uint32_t i = first; count > 1 && i < first + count; ++i)
