@@ -26,6 +26,19 @@ void Str_ToLowerSjisN(char* s, size_t len);
 void Str_ReplaceCharSjis(char* s, char from, char to);
 // Whether `s` ends with `tail`, ASCII letters compared without case.
 bool Str_EndsWith(const char* s, const char* tail);
+// The same over the `n` bytes at `s` and the `t` bytes of `tail`, for a
+// caller that measured its name once and tries several tails.
+inline bool Str_EndsWithN(const char* s, size_t n, const char* tail, size_t t) {
+  if (t > n) return false;
+  const char* a = s + n - t;
+  for (size_t i = 0; i < t; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(tail[i]);
+    if (x >= 'A' && x <= 'Z') x = uint8_t(x + 32);
+    if (y >= 'A' && y <= 'Z') y = uint8_t(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
 
 // ---- Object paths (path.cpp) ----------------------------------------------
 constexpr size_t kObjPathMax = 256;  // bytes of every path buffer, with the NUL

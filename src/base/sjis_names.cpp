@@ -29,16 +29,7 @@ void Str_ReplaceCharSjis(char* s, char from, char to) {
 }
 
 bool Str_EndsWith(const char* s, const char* tail) {
-  size_t n = std::strlen(s), t = std::strlen(tail);
-  if (t > n) return false;
-  const char* a = s + n - t;
-  for (size_t i = 0; i < t; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(tail[i]);
-    if (x >= 'A' && x <= 'Z') x = uint8_t(x + 32);
-    if (y >= 'A' && y <= 'Z') y = uint8_t(y + 32);
-    if (x != y) return false;
-  }
-  return true;
+  return Str_EndsWithN(s, std::strlen(s), tail, std::strlen(tail));
 }
 
 size_t Sjis_FitLength(const char* text, size_t len, size_t cap) {

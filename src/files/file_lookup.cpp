@@ -19,28 +19,14 @@ namespace {
 const char* const kImageExts[6] = {nullptr, ".png", ".bmp", ".jpg", ".gif", ".psb"};
 const char* const kSoundExts[3] = {nullptr, ".ogg", ".wav"};
 
-// Whether the `n` bytes at `s` end with `tail` (`t` bytes), ASCII letters
-// alike in either case, as Str_EndsWith compares them; the length is
-// measured once by the caller, not once per extension tried.
-bool TailIs(const char* s, size_t n, const char* tail, size_t t) {
-  if (t > n) return false;
-  const char* a = s + n - t;
-  for (size_t i = 0; i < t; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(tail[i]);
-    if (x >= 'A' && x <= 'Z') x = uint8_t(x + 32);
-    if (y >= 'A' && y <= 'Z') y = uint8_t(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 bool HasKindExtension(const char* name, size_t len, int kind) {
   if (kind == kResolveExact) return true;
   if (kind == kResolveImage) {
-    return TailIs(name, len, ".bmp", 4) || TailIs(name, len, ".png", 4) || TailIs(name, len, ".jpg", 4) ||
-           TailIs(name, len, ".gif", 4) || TailIs(name, len, ".psb", 4);
+    for (const char* ext : {".bmp", ".png", ".jpg", ".gif", ".psb"})
+      if (Str_EndsWithN(name, len, ext, 4)) return true;
+    return false;
   }
-  return TailIs(name, len, ".wav", 4) || TailIs(name, len, ".ogg", 4);
+  return Str_EndsWithN(name, len, ".wav", 4) || Str_EndsWithN(name, len, ".ogg", 4);
 }
 
 // Lower-cases ASCII letters and turns '/' into '\' in one pass, stepping
@@ -97,7 +83,7 @@ uint8_t File_TypeFromExt(const char* name) {
                 {".psb", kFileTypePsb}, {".wav", kFileTypeWav}, {".ogg", kFileTypeOgg}};
   size_t n = std::strlen(name);
   for (const auto& t : kTypes) {
-    if (TailIs(name, n, t.ext, 4)) return t.type;
+    if (Str_EndsWithN(name, n, t.ext, 4)) return t.type;
   }
   return kFileTypeUnknown;
 }
