@@ -2,8 +2,8 @@
 // process on the X server at drawing level 0 starts no GL renderer thread
 // without the character library (the picture is the processor's), and
 // does start one with the library beside it (full-GPU drawing). Mesa's
-// software renderer is asked for, so its threads ("llvmpipe-N") show
-// whether a context was made. Skipped without a display, and the library
+// software renderer is asked for, so its threads ("llvmpipe-N") and its
+// mapped driver show whether a context was made. Skipped without a display, and the library
 // case where this machine's renderer is not that one.
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -51,6 +51,17 @@ int ThreadsNamed(pid_t pid, const std::string& prefix) {
   return n;
 }
 
+// Whether process `pid` has a Mesa driver ("*_dri.so") mapped: a context
+// loads it, also where the renderer draws on the calling thread
+// (LP_NUM_THREADS=0, as the sanitized test runs ask) and names no thread.
+bool DriverMapped(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::string line;
+  while (std::getline(maps, line))
+    if (line.find("_dri.so") != std::string::npos) return true;
+  return false;
+}
+
 // Whether a GL context of this machine runs on Mesa's software renderer.
 bool RendererIsLlvmpipe() {
   static int answer = -1;
@@ -90,8 +101,13 @@ TEST_P(GlLazyXvfb, AContextAndItsThreadsOnlyWithTheCharacterLibrary) {
   // window; a few frames more for the driver's threads to be named.
   usleep(300 * 1000);
   const int renderers = ThreadsNamed(pid_, "llvmpipe");
-  if (library) EXPECT_GT(renderers, 0) << "full-GPU drawing made no context";
-  else EXPECT_EQ(renderers, 0) << "a GL context that nothing draws with";
+  const bool driver = DriverMapped(pid_);
+  if (library) {
+    EXPECT_TRUE(renderers > 0 || driver) << "full-GPU drawing made no context";
+  } else {
+    EXPECT_EQ(renderers, 0) << "a GL context that nothing draws with";
+    EXPECT_FALSE(driver) << "a GL driver loaded that nothing draws with";
+  }
   ASSERT_TRUE(Terminate(kEndBoundMs, &code)) << "still running after SIGTERM";
   EXPECT_TRUE(fx::WaitFor(NothingLeft, 1000)) << "a process of the engine stayed behind";
 }
