@@ -79,7 +79,7 @@ class InputLatencyXvfb : public EngineGame, public ::testing::WithParamInterface
   // counter) of each of `count` presses of `key` it sees (or, for a
   // release, of the first frame up after the key was seen down) and ends
   // the game after the last.
-  void WriteGame(int key, Ends ends, int count = 1) {
+  void WriteGame(int key, Ends ends, int count = 1, bool pads = false) {
     game.Cfg().frameThread = GetParam();
     game.Cfg().title = kTitle;
     game.IntVar(kVarFrame);
@@ -89,6 +89,9 @@ class InputLatencyXvfb : public EngineGame, public ::testing::WithParamInterface
     game.IntVar(kVarSeen, {8});
     fx::Scene& s = Main();
     s.Cmd("cg", {{"path", fx::Text("bg")}, {"num", fx::Int(0)}, {"file", fx::Text("cg\\bg.png")}});
+    // The game reads pads (the engine reads them by itself only when one
+    // was plugged in at its start).
+    if (pads) s.Cmd("inputopt", {{"joystick", fx::Int(1)}});
     s.Label("idle");
     s.Cmd("wait", {{"frames", fx::Int(1)}});
     fx::Expr counter = fx::Elem(kVarKeys, {fx::Int(key)});
@@ -245,17 +248,16 @@ TEST_P(InputLatencyXvfb, AFocusLossRightAfterAKeyReleasesItInTime) {
 // not leave the pump a quarter of a second away while a pad is open.
 TEST_P(InputLatencyXvfb, APadButtonWhileQuietIsSeenWithinAFrame) {
   constexpr int kPadButton1 = 384 + 4;  // joystick 0, button 1
-  WriteGame(kPadButton1, Ends::OnPress);
+  WriteGame(kPadButton1, Ends::OnPress, 1, true);
   Play([&] {
     if (!Focused()) return false;
     // The test's pad, plugged in while the game runs: the engine's pump
-    // opens it; the game reads pads.
+    // opens it.
     int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 0);
     if (index < 0) return false;
     SDL_Joystick* pad = SDL_JoystickOpen(index);
     if (!pad) return false;
     pad_ = pad;
-    g_InputOptions.joysticks = 1;
     bool opened = fx::WaitFor([] { return PlatJoy_AnyDeviceOpen(); }, kBoundMs);
     bool pressed = opened && Quiet();
     if (pressed) {
