@@ -210,8 +210,7 @@ bool Emote_AnyPlaying() {
   if (!Emote_Available()) return false;
   for (LayerImage* rec : g_EmoteObjects) {
     void* h = Handle(rec);
-    if (!h) continue;
-    if (Emote_Fn<EmoteFnQuery>(255)(h) == 1 || Emote_Fn<EmoteFnQuery>(252)(h) == 1) return true;
+    if (h && (Emote_Fn<EmoteFnQuery>(255)(h) == 1 || Emote_Query252(rec))) return true;
   }
   return false;
 }
