@@ -35,15 +35,8 @@ inline int32_t Lerp(int32_t a, int32_t b, uint32_t frac) {
 template <int Bits, int Ch>
 void MixRun(const uint8_t* __restrict src, size_t n, int32_t gl, int32_t gr, int32_t* __restrict acc) {
   for (size_t i = 0; i < n; ++i) {
-    int32_t l, r;
-    if constexpr (Bits == 8) {
-      l = (int32_t(src[i * Ch]) - 128) * 256;
-      r = Ch == 2 ? (int32_t(src[i * Ch + 1]) - 128) * 256 : l;
-    } else {
-      const uint8_t* p = src + i * Ch * 2;
-      l = int16_t(uint16_t(p[0] | p[1] << 8));
-      r = Ch == 2 ? int16_t(uint16_t(p[2] | p[3] << 8)) : l;
-    }
+    const int32_t l = SampleAt<Bits, Ch>(src, uint32_t(i), 0);
+    const int32_t r = Ch == 2 ? SampleAt<Bits, Ch>(src, uint32_t(i), 1) : l;
     acc[2 * i] += (l * gl) >> 16;
     acc[2 * i + 1] += (r * gr) >> 16;
   }
