@@ -5,6 +5,8 @@
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
 
+#include "ogg_reference.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -22,23 +24,6 @@ namespace {
 constexpr uint32_t kRate = 44100;
 constexpr size_t kHalfFrames = kRate / 2;
 
-std::vector<int16_t> LinearDecode(const std::string& ogg) {
-  SndOggSource src{reinterpret_cast<const uint8_t*>(ogg.data()), uint32_t(ogg.size()), 0};
-  OggVorbis_File vf;
-  std::vector<int16_t> pcm;
-  if (ov_open_callbacks(&src, &vf, nullptr, 0, Snd_OggCallbacks()) != 0) return pcm;
-  char buf[4096];
-  int section = 0;
-  long n;
-  while ((n = ov_read(&vf, buf, sizeof buf, 0, 2, 1, &section)) > 0) {
-    size_t at = pcm.size();
-    pcm.resize(at + size_t(n) / 2);
-    std::memcpy(pcm.data() + at, buf, size_t(n));
-  }
-  ov_clear(&vf);
-  return pcm;
-}
-
 // A stereo Ogg sound held the way the sound thread holds it, without a
 // device: the halves are read from the record after each refill.
 class OggHalves : public ::testing::Test {
@@ -50,7 +35,7 @@ class OggHalves : public ::testing::Test {
     sndfix::Pcm b = sndfix::Sine(kRate, 2, 1013, 5000, 1700);
     for (size_t i = 0; i < a.samples.size(); ++i) a.samples[i] = int16_t(a.samples[i] + b.samples[(i * 7) % b.samples.size()]);
     ogg = sndfix::WriteOgg(a);
-    ref = LinearDecode(ogg);
+    ref = OggLinearDecode(ogg);
     rec.kind = kSndKindOgg;
     rec.image.reset(static_cast<uint8_t*>(std::malloc(ogg.size())));
     std::memcpy(rec.image.get(), ogg.data(), ogg.size());

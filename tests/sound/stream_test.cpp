@@ -3,6 +3,8 @@
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
 
+#include "ogg_reference.h"
+
 #include <cstring>
 #include <future>
 
@@ -18,30 +20,11 @@ using fx::Text;
 
 using Stream = SoundRig;
 
-// The whole stream decoded in one go, as s16 interleaved.
-std::vector<int16_t> LinearDecode(const std::string& ogg) {
-  OggVorbis_File vf;
-  std::vector<int16_t> pcm;
-  // ov_open_callbacks needs a seekable source: a memory file.
-  FILE* f = fmemopen(const_cast<char*>(ogg.data()), ogg.size(), "rb");
-  if (!f || ov_open(f, &vf, nullptr, 0) != 0) return pcm;
-  char buf[4096];
-  int section = 0;
-  long n;
-  while ((n = ov_read(&vf, buf, sizeof buf, 0, 2, 1, &section)) > 0) {
-    size_t at = pcm.size();
-    pcm.resize(at + size_t(n) / 2);
-    std::memcpy(pcm.data() + at, buf, size_t(n));
-  }
-  ov_clear(&vf);
-  return pcm;
-}
-
 TEST_F(Stream, OggByHalvesEqualsOneLinearDecodeUpToTheLoop) {
   sndfix::Pcm src = sndfix::Sine(kRate, 2, 330, 12000, 1800);
   std::string ogg = sndfix::WriteOgg(src);
   ASSERT_FALSE(ogg.empty());
-  std::vector<int16_t> ref = LinearDecode(ogg);
+  std::vector<int16_t> ref = OggLinearDecode(ogg);
   ASSERT_GT(ref.size(), size_t(kRate) * 2);
   files["bgm.ogg"] = ogg;
   Play("bgm.ogg", {{"fade", Int(1)}, {"loop", Int(400)}});
