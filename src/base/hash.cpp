@@ -1,6 +1,7 @@
 #include <array>
 #include <cstring>
 
+#include "base/bytes.h"
 #include "base/helpers.h"
 #include "platform/os/os.h"
 
@@ -10,7 +11,7 @@ uint32_t Hash_Murmur2(const void* data, size_t len) {
   const auto* p = static_cast<const uint8_t*>(data);
   uint32_t h = uint32_t(len);  // seed 0 ^ len
   while (len >= 4) {
-    uint32_t k = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    uint32_t k = Bytes_GetU32(p);
     k *= m;
     k ^= k >> r;
     k *= m;

@@ -4,6 +4,7 @@
 // engine a whole game without the disk.
 #include <cstring>
 
+#include "base/bytes.h"
 #include "files/files.h"
 #include "base/base.h"
 
@@ -12,8 +13,7 @@ CompiledFiles g_CompiledFiles;
 namespace {
 bool ReadU32(const uint8_t* area, size_t size, size_t at, uint32_t* v) {
   if (at > size || size - at < 4) return false;
-  *v = uint32_t(area[at]) | uint32_t(area[at + 1]) << 8 | uint32_t(area[at + 2]) << 16 |
-       uint32_t(area[at + 3]) << 24;
+  *v = Bytes_GetU32(area + at);
   return true;
 }
 }  // namespace

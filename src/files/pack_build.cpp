@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/bytes.h"
 #include "files/files.h"
 #include "files/formats.h"
 #include "files/pack_internal.h"
@@ -36,8 +37,8 @@ bool DecodeEntry(const std::vector<uint8_t>& dir, uint32_t o, uint64_t packSize,
   const uint8_t* p = dir.data() + o;
   uint32_t len = g_PackLenTable[255 - p[4]];
   if (kPackDirEntryFixed + len > dirSize - o) return false;
-  uint32_t stored = Pack_GetU32(p + 11 + len);
-  uint64_t offset = Pack_GetU64(p + 15 + len);
+  uint32_t stored = Bytes_GetU32(p + 11 + len);
+  uint64_t offset = Bytes_GetU64(p + 15 + len);
   if (offset > packSize || stored > packSize - offset) return false;
   PackIndex& ix = g_PackIndex;
   size_t at = ix.names.size();
@@ -46,7 +47,7 @@ bool DecodeEntry(const std::vector<uint8_t>& dir, uint32_t o, uint64_t packSize,
   for (uint32_t k = 0; k < len; ++k) name[k] = char(~p[5 + k]);
   Str_ToLowerSjisN(name, len);
   if (std::string_view(name, len) == "qvbin\\qvcfg.qbn") g_DataPackaged = 1;
-  ix.hash.push_back(Pack_GetU32(p));
+  ix.hash.push_back(Bytes_GetU32(p));
   ix.pack.push_back(packNo);
   ix.pos.push_back(kPackHeaderSize + o + 4);
   ix.nameAt.push_back(uint32_t(at));

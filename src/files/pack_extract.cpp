@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/bytes.h"
 #include "files/files.h"
 #include "files/formats.h"
 #include "base/base.h"
@@ -61,7 +62,7 @@ int File_VerifyAndRepair(PackFile& pf, uint8_t* data, uint32_t len, uint32_t has
   std::vector<uint8_t> stored(kRepairBlock), computed(kRepairBlock);
   if (!Pack_Read(pf, raw.data(), raw.size()) || !Pack_Read(pf, stored.data(), kRepairBlock)) return -1;
   std::vector<uint16_t> checks(blocks);
-  for (uint32_t b = 0; b < blocks; ++b) checks[b] = uint16_t(raw[2 * b] | raw[2 * b + 1] << 8);
+  for (uint32_t b = 0; b < blocks; ++b) checks[b] = Bytes_GetU16(raw.data() + 2 * b);
   DataParity(data, len, computed.data());
   RebuildBlocks(data, len, checks, stored.data(), computed.data());
   return Hash_Murmur2(data, len) == hash ? 1 : -1;

@@ -2,6 +2,7 @@
 // to that base, every read exact.
 #include <cstring>
 
+#include "base/bytes.h"
 #include "files/files.h"
 
 PackFile::~PackFile() { Pack_Close(*this); }
@@ -44,16 +45,16 @@ bool Pack_Read(PackFile& pf, void* buf, size_t n) {
 bool Pack_ReadU32(PackFile& pf, uint32_t* v) {
   uint8_t b[4];
   if (!Pack_Read(pf, b, 4)) return false;
-  *v = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+  *v = Bytes_GetU32(b);
   return true;
 }
 
 bool File_ReadByte(PackFile& pf, uint8_t* v) { return Pack_Read(pf, v, 1); }
 
 bool File_ReadU64(PackFile& pf, uint64_t* v) {
-  uint32_t lo = 0, hi = 0;
-  if (!Pack_ReadU32(pf, &lo) || !Pack_ReadU32(pf, &hi)) return false;
-  *v = uint64_t(hi) << 32 | lo;
+  uint8_t b[8];
+  if (!Pack_Read(pf, b, 8)) return false;
+  *v = Bytes_GetU64(b);
   return true;
 }
 

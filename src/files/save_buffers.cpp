@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/bytes.h"
 #include "files/files.h"
 #include "files/save.h"
 #include "platform/os/os.h"
@@ -39,24 +40,29 @@ bool Save_Reserve(int index, uint64_t extra) {
   return true;
 }
 
-static void PutLe(uint8_t* p, uint32_t v, int n) {
-  for (int i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-static void AppendLe(int index, uint32_t v, int n) {
-  if (!Save_Reserve(index, n)) return;
+// Makes room for n more bytes and returns where they go, or null when the
+// buffer cannot grow (the field is then dropped, as the caller expects).
+static uint8_t* AppendAt(int index, int n) {
+  if (!Save_Reserve(index, n)) return nullptr;
   SaveBuffer& b = g_SaveBuffers[index];
-  PutLe(b.data + b.size, v, n);
+  uint8_t* at = b.data + b.size;
   b.size += n;
+  return at;
 }
 
-void Save_AppendU8(int index, uint8_t v) { AppendLe(index, v, 1); }
-void Save_AppendU16(int index, uint16_t v) { AppendLe(index, v, 2); }
-void Save_AppendU32(int index, uint32_t v) { AppendLe(index, v, 4); }
+void Save_AppendU8(int index, uint8_t v) {
+  if (uint8_t* p = AppendAt(index, 1)) *p = v;
+}
+void Save_AppendU16(int index, uint16_t v) {
+  if (uint8_t* p = AppendAt(index, 2)) Bytes_PutU16(p, v);
+}
+void Save_AppendU32(int index, uint32_t v) {
+  if (uint8_t* p = AppendAt(index, 4)) Bytes_PutU32(p, v);
+}
 
 void Save_PutU32At(int index, uint32_t offset, uint32_t v) {
   SaveBuffer& b = g_SaveBuffers[index];
-  if (uint64_t(offset) + 4 <= b.size) PutLe(b.data + offset, v, 4);
+  if (uint64_t(offset) + 4 <= b.size) Bytes_PutU32(b.data + offset, v);
 }
 
 static void AppendHeader(int index, uint8_t kind, uint16_t varNo) {
@@ -135,11 +141,11 @@ int Save_BuildName(std::string_view name, std::string* fileName) {
 
 int Save_ParseItem(const uint8_t* bytes, size_t len, SaveItem* item, size_t* used) {
   if (len < kSaveItemHeaderBytes) return kSaveErrCorrupt;
-  uint32_t stored = bytes[4] | bytes[5] << 8 | bytes[6] << 16 | uint32_t(bytes[7]) << 24;
+  uint32_t stored = Bytes_GetU32(bytes + 4);
   if (stored > len - kSaveItemHeaderBytes) return kSaveErrCorrupt;
   item->kind = bytes[0];
-  item->varNo = static_cast<uint16_t>(bytes[2] | bytes[3] << 8);
-  item->unpacked = bytes[8] | bytes[9] << 8 | bytes[10] << 16 | uint32_t(bytes[11]) << 24;
+  item->varNo = Bytes_GetU16(bytes + 2);
+  item->unpacked = Bytes_GetU32(bytes + 8);
   item->stored.assign(bytes + kSaveItemHeaderBytes, bytes + kSaveItemHeaderBytes + stored);
   *used = kSaveItemHeaderBytes + stored;
   return 0;

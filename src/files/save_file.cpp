@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "base/bytes.h"
 #include "files/save.h"
 #include "platform/os/os.h"
 
@@ -17,16 +18,6 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-uint32_t GetU32(const uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
-}
-void PutU32(std::vector<uint8_t>* v, uint32_t x) {
-  for (int i = 0; i < 4; ++i) v->push_back(static_cast<uint8_t>(x >> (8 * i)));
-}
-void SetU32(uint8_t* p, uint32_t x) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(x >> (8 * i));
-}
 
 bool ReadAll(std::FILE* f, std::vector<uint8_t>* out) {
   if (std::fseek(f, 0, SEEK_END) != 0) return false;
@@ -48,16 +39,16 @@ struct Rec {
 // else its table place.
 int CheckImage(const std::vector<uint8_t>& img, std::vector<Rec>* recs, uint32_t* badDno) {
   if (img.size() < 4 || std::memcmp(img.data(), "QVSD", 4) != 0) return kSaveErrMagic;
-  if (img.size() < 8 || GetU32(img.data() + 4) != kSaveVersion) return kSaveErrVersion;
+  if (img.size() < 8 || Bytes_GetU32(img.data() + 4) != kSaveVersion) return kSaveErrVersion;
   if (img.size() < kSaveRecordsStart || img.size() > 0xFFFFFFFFu) return kSaveErrCorrupt;
   const uint32_t size = static_cast<uint32_t>(img.size());
   recs->clear();
   for (uint32_t dno = 1; dno <= kSaveBufferCount; ++dno) {
-    uint32_t off = GetU32(img.data() + 12 + 4 * dno);
+    uint32_t off = Bytes_GetU32(img.data() + 12 + 4 * dno);
     if (off == 0) continue;
     *badDno = dno;
     if (off < kSaveRecordsStart || off > size - 4) return kSaveErrCorrupt;
-    *badDno = GetU32(img.data() + off);
+    *badDno = Bytes_GetU32(img.data() + off);
     if (*badDno != dno) return kSaveErrCorrupt;
     recs->push_back({dno, off, 0});
   }
@@ -70,7 +61,7 @@ int CheckImage(const std::vector<uint8_t>& img, std::vector<Rec>* recs, uint32_t
     *badDno = (*recs)[i].dno;
     if (len < 4 + kSaveItemHeaderBytes) return kSaveErrCorrupt;
     // The first item's data must lie inside the record.
-    if (GetU32(img.data() + (*recs)[i].offset + 8) > len - 4 - kSaveItemHeaderBytes)
+    if (Bytes_GetU32(img.data() + (*recs)[i].offset + 8) > len - 4 - kSaveItemHeaderBytes)
       return kSaveErrCorrupt;
     (*recs)[i].length = len;
   }
@@ -79,7 +70,7 @@ int CheckImage(const std::vector<uint8_t>& img, std::vector<Rec>* recs, uint32_t
 
 void AppendBuffer(std::vector<uint8_t>* out, uint32_t table[], int i) {
   table[i] = static_cast<uint32_t>(out->size());
-  PutU32(out, uint32_t(i + 1));
+  Bytes_AppendU32(*out, uint32_t(i + 1));
   const SaveBuffer& b = g_SaveBuffers[i];
   out->insert(out->end(), b.data, b.data + b.size);
 }
@@ -87,17 +78,17 @@ void AppendBuffer(std::vector<uint8_t>* out, uint32_t table[], int i) {
 void FinishImage(std::vector<uint8_t>* img, const uint32_t table[]) {
   uint32_t count = 0;
   for (int i = 0; i < kSaveBufferCount; ++i) {
-    SetU32(img->data() + 16 + 4 * i, table[i]);
+    Bytes_PutU32(img->data() + 16 + 4 * i, table[i]);
     count += table[i] != 0;
   }
-  SetU32(img->data() + 8, count);
-  SetU32(img->data() + 12, kSaveBufferCount);
+  Bytes_PutU32(img->data() + 8, count);
+  Bytes_PutU32(img->data() + 12, kSaveBufferCount);
 }
 
 std::vector<uint8_t> EmptyImage() {
   std::vector<uint8_t> img(kSaveRecordsStart, 0);
   std::memcpy(img.data(), "QVSD", 4);
-  SetU32(img.data() + 4, kSaveVersion);
+  Bytes_PutU32(img.data() + 4, kSaveVersion);
   return img;
 }
 
@@ -188,24 +179,24 @@ int Save_ReadItem(const std::string& hostPath, int dno, SaveItem* item) {
   uint8_t head[kSaveHeaderBytes] = {};
   size_t got = std::fread(head, 1, sizeof head, f.get());
   if (got < 4 || std::memcmp(head, "QVSD", 4) != 0) return kSaveErrMagic;
-  if (got < 8 || GetU32(head + 4) != kSaveVersion) return kSaveErrVersion;
+  if (got < 8 || Bytes_GetU32(head + 4) != kSaveVersion) return kSaveErrVersion;
   if (dno < 1 || dno > kSaveBufferCount) return kSaveErrNoRecord;
   uint8_t place[4];
   if (size < kSaveRecordsStart || std::fseek(f.get(), 12 + 4 * dno, SEEK_SET) != 0 ||
       std::fread(place, 1, 4, f.get()) != 4)
     return kSaveErrCorrupt;
-  uint32_t off = GetU32(place);
+  uint32_t off = Bytes_GetU32(place);
   if (off == 0) return kSaveErrNoRecord;
   uint8_t rec[4 + kSaveItemHeaderBytes];
   if (off < kSaveRecordsStart || uint64_t(off) + sizeof rec > size ||
       std::fseek(f.get(), long(off), SEEK_SET) != 0 ||
-      std::fread(rec, 1, sizeof rec, f.get()) != sizeof rec || GetU32(rec) != uint32_t(dno))
+      std::fread(rec, 1, sizeof rec, f.get()) != sizeof rec || Bytes_GetU32(rec) != uint32_t(dno))
     return kSaveErrCorrupt;
-  uint32_t stored = GetU32(rec + 8);
+  uint32_t stored = Bytes_GetU32(rec + 8);
   if (stored > size - off - sizeof rec) return kSaveErrCorrupt;
   item->kind = rec[4];
-  item->varNo = static_cast<uint16_t>(rec[6] | rec[7] << 8);
-  item->unpacked = GetU32(rec + 12);
+  item->varNo = static_cast<uint16_t>(Bytes_GetU16(rec + 6));
+  item->unpacked = Bytes_GetU32(rec + 12);
   item->stored.resize(stored);
   if (stored && std::fread(item->stored.data(), 1, stored, f.get()) != stored)
     return kSaveErrCorrupt;

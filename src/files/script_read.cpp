@@ -2,8 +2,9 @@
 // reader gets its file.
 #include <cstring>
 
+#include "base/bytes.h"
 #include "files/files.h"
-#include "files/script_internal.h"
+#include "files/script_read.h"
 #include "base/base.h"
 
 bool ByteReader::Skip(size_t n) {
@@ -28,7 +29,7 @@ uint16_t ByteReader::U16() {
     bad = true;
     return 0;
   }
-  uint16_t v = uint16_t(p[0] | p[1] << 8);
+  uint16_t v = Bytes_GetU16(p);
   p += 2;
   return v;
 }
@@ -38,8 +39,7 @@ uint32_t ByteReader::U32() {
     bad = true;
     return 0;
   }
-  uint32_t v;
-  std::memcpy(&v, p, 4);
+  uint32_t v = Bytes_GetU32(p);
   p += 4;
   return v;
 }
@@ -49,8 +49,7 @@ uint64_t ByteReader::U64() {
     bad = true;
     return 0;
   }
-  uint64_t v;
-  std::memcpy(&v, p, 8);
+  uint64_t v = Bytes_GetU64(p);
   p += 8;
   return v;
 }

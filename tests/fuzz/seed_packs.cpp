@@ -3,6 +3,7 @@
 // executable, written into the folder argv[1].
 #include <string>
 
+#include "base/bytes.h"
 #include "fuzz/packs_input.h"
 #include "fuzz/seed_files.h"
 #include "support/pack_writer.h"
@@ -13,8 +14,8 @@ using fuzzpack::kModeAppended;
 using fuzzpack::kModeFolder;
 
 std::string U32(uint32_t v) {
-  std::string s(4, '\0');
-  for (int k = 0; k < 4; ++k) s[k] = char(v >> (8 * k));
+  std::string s;
+  Bytes_AppendU32(s, v);
   return s;
 }
 

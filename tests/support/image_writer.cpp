@@ -9,12 +9,14 @@
 #include <cstring>
 #include <map>
 
+#include "base/bytes.h"
+
 namespace imgfix {
 
 namespace {
 
-void U16(std::string& s, uint32_t v) { s += char(v & 255), s += char((v >> 8) & 255); }
-void U32(std::string& s, uint32_t v) { U16(s, v & 0xFFFF), U16(s, v >> 16); }
+void U16(std::string& s, uint32_t v) { Bytes_AppendU16(s, uint16_t(v)); }
+void U32(std::string& s, uint32_t v) { Bytes_AppendU32(s, v); }
 
 std::string Deflate(const uint8_t* p, size_t n) {
   uLongf cap = compressBound(n);
@@ -103,7 +105,7 @@ std::string WriteBmp(const Picture& p, const BmpOptions& o) {
       } else if (o.bpp == 16) {
         uint32_t v = o.bitfields565 ? (q[2] >> 3) << 11 | (q[1] >> 2) << 5 | (q[0] >> 3)
                                     : (q[2] >> 3) << 10 | (q[1] >> 3) << 5 | (q[0] >> 3);
-        row[2 * x] = uint8_t(v), row[2 * x + 1] = uint8_t(v >> 8);
+        Bytes_PutU16(row + 2 * x, uint16_t(v));
       } else {
         std::memcpy(row + x * (o.bpp / 8), q, o.bpp / 8);
       }

@@ -5,18 +5,11 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/bytes.h"
 #include "files/files.h"
 #include "files/formats.h"
 
 namespace {
-void PutU32(std::string& s, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s += char(uint8_t(v >> (8 * i)));
-}
-void PutU64(std::string& s, uint64_t v) {
-  PutU32(s, uint32_t(v));
-  PutU32(s, uint32_t(v >> 32));
-}
-
 std::string WindowsName(std::string name) {
   for (char& c : name) {
     if (c == '/') c = '\\';
@@ -48,13 +41,13 @@ namespace {
 std::string RepairRecord(const std::string& data, bool withRecord) {
   std::string r;
   if (!withRecord) {
-    PutU32(r, 0);
-    PutU32(r, 0);
+    Bytes_AppendU32(r, 0);
+    Bytes_AppendU32(r, 0);
     return r;
   }
   uint32_t blocks = uint32_t((data.size() + kRepairBlock - 1) / kRepairBlock);
-  PutU32(r, kRepairBlock);
-  PutU32(r, blocks);
+  Bytes_AppendU32(r, kRepairBlock);
+  Bytes_AppendU32(r, blocks);
   std::string parity(kRepairBlock, '\0');
   for (uint32_t b = 0; b < blocks; ++b) {
     size_t start = size_t(b) * kRepairBlock;
@@ -94,9 +87,9 @@ std::string Pack_Build(const std::vector<PackEntryDesc>& entries, const PackOpti
     prep.push_back(std::move(p));
   }
   std::string out(kPackMagic, 4);
-  PutU32(out, opts.version);
-  PutU32(out, uint32_t(prep.size()));
-  PutU32(out, uint32_t(dirSize));
+  Bytes_AppendU32(out, opts.version);
+  Bytes_AppendU32(out, uint32_t(prep.size()));
+  Bytes_AppendU32(out, uint32_t(dirSize));
   out.append(16, '\0');
   PackLayout lay;
   lay.dirSize = dirSize;
@@ -112,15 +105,15 @@ std::string Pack_Build(const std::vector<PackEntryDesc>& entries, const PackOpti
     el.unpacked = p.unpacked;
     el.recordAt = el.dataAt + el.stored;
     std::string lowName = Lower(p.name);
-    PutU32(out, Hash_Murmur2(lowName.data(), lowName.size()));
+    Bytes_AppendU32(out, Hash_Murmur2(lowName.data(), lowName.size()));
     out += char(CodedLength(p.name.size()));
     for (char c : p.name) out += char(~uint8_t(c));
     out += char(p.type);
     out += char(p.compression);
-    PutU32(out, p.unpacked);
-    PutU32(out, el.stored);
-    PutU64(out, el.dataAt);
-    PutU32(out, Hash_Murmur2(p.stored.data(), p.stored.size()));
+    Bytes_AppendU32(out, p.unpacked);
+    Bytes_AppendU32(out, el.stored);
+    Bytes_AppendU64(out, el.dataAt);
+    Bytes_AppendU32(out, Hash_Murmur2(p.stored.data(), p.stored.size()));
     data += p.stored;
     data += RepairRecord(p.stored, opts.repair);
     lay.entries.push_back(el);
@@ -148,22 +141,24 @@ void Pack_DamageBlock(std::string& pack, const PackEntryLayout& e, uint32_t bloc
 
 void Pack_PatchU8(std::string& pack, size_t at, uint8_t v) { pack.at(at) = char(v); }
 
-void Pack_PatchU32(std::string& pack, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) pack.at(at + size_t(i)) = char(uint8_t(v >> (8 * i)));
+// A patch outside the pack is a mistake in the test: std::out_of_range, as
+// std::string::at says it.
+static uint8_t* PatchAt(std::string& pack, size_t at, size_t n) {
+  if (at > pack.size() || pack.size() - at < n) throw std::out_of_range("pack patch");
+  return reinterpret_cast<uint8_t*>(pack.data() + at);
 }
 
-void Pack_PatchU64(std::string& pack, size_t at, uint64_t v) {
-  Pack_PatchU32(pack, at, uint32_t(v));
-  Pack_PatchU32(pack, at + 4, uint32_t(v >> 32));
-}
+void Pack_PatchU32(std::string& pack, size_t at, uint32_t v) { Bytes_PutU32(PatchAt(pack, at, 4), v); }
+
+void Pack_PatchU64(std::string& pack, size_t at, uint64_t v) { Bytes_PutU64(PatchAt(pack, at, 8), v); }
 
 std::string Fixture_StoreArea(const std::map<std::string, std::string>& files) {
   std::string area;
   for (const auto& [name, bytes] : files) {
     std::string n = WindowsName(name);
-    PutU32(area, uint32_t(n.size()));
+    Bytes_AppendU32(area, uint32_t(n.size()));
     area += n;
-    PutU32(area, uint32_t(bytes.size()));
+    Bytes_AppendU32(area, uint32_t(bytes.size()));
     area += bytes;
   }
   return area;

@@ -12,17 +12,11 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "base/bytes.h"
+
 namespace sndfix {
 
 namespace {
-
-void PutU32(std::string& s, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s.push_back(char(v >> (8 * i)));
-}
-void PutU16(std::string& s, uint16_t v) {
-  s.push_back(char(v));
-  s.push_back(char(v >> 8));
-}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -79,7 +73,7 @@ std::string PcmBytes(const Pcm& pcm, uint16_t bits) {
   std::string d;
   for (int16_t s : pcm.samples) {
     if (bits == 8) d.push_back(char(uint8_t((s >> 8) + 128)));
-    else PutU16(d, uint16_t(s));
+    else Bytes_AppendU16(d, uint16_t(s));
   }
   return d;
 }
@@ -92,33 +86,33 @@ std::string WriteWav(const Pcm& pcm, const WavOptions& o) {
   std::string body = o.noWave ? "WAVX" : "WAVE";
   if (o.oddChunkFirst) {
     body += "LIST";
-    PutU32(body, 3);
+    Bytes_AppendU32(body, 3);
     body += std::string("abc") + '\0';  // odd size, padded
   }
   if (!o.noFmt) {
     std::string fmt;
-    PutU16(fmt, o.tag.value_or(1));
-    PutU16(fmt, ch);
-    PutU32(fmt, rate);
-    PutU32(fmt, uint32_t(align) * rate);
-    PutU16(fmt, align);
-    PutU16(fmt, o.bits);
+    Bytes_AppendU16(fmt, o.tag.value_or(1));
+    Bytes_AppendU16(fmt, ch);
+    Bytes_AppendU32(fmt, rate);
+    Bytes_AppendU32(fmt, uint32_t(align) * rate);
+    Bytes_AppendU16(fmt, align);
+    Bytes_AppendU16(fmt, o.bits);
     fmt += o.extraFmt;
     fmt.resize(std::max<size_t>(o.fmtSize + o.extraFmt.size(), 0));
     if (o.fmtSize < 16) fmt.resize(o.fmtSize);
     body += "fmt ";
-    PutU32(body, uint32_t(fmt.size()));
+    Bytes_AppendU32(body, uint32_t(fmt.size()));
     body += fmt;
     if (fmt.size() & 1) body.push_back('\0');
   }
   if (!o.noData) {
     body += "data";
-    PutU32(body, uint32_t(int64_t(data.size()) + o.dataSizeDelta));
+    Bytes_AppendU32(body, uint32_t(int64_t(data.size()) + o.dataSizeDelta));
     body += data;
     if (data.size() & 1) body.push_back('\0');
   }
   std::string out = o.noRiff ? "RIFX" : "RIFF";
-  PutU32(out, uint32_t(body.size()));
+  Bytes_AppendU32(out, uint32_t(body.size()));
   out += body;
   if (o.truncate && o.truncate < out.size()) out.resize(out.size() - o.truncate);
   return out;
@@ -209,12 +203,12 @@ bool SoxMp3Wav(const Pcm& pcm, std::string* wav) {
   if (mp3.empty()) return false;
   // MPEGLAYER3WAVEFORMAT: the 12 bytes after the common fields.
   std::string extra;
-  PutU16(extra, 12);    // cbSize
-  PutU16(extra, 1);     // id: MPEG
-  PutU32(extra, 2);     // flags: padding off
-  PutU16(extra, 418);   // block size
-  PutU16(extra, 1);     // frames per block
-  PutU16(extra, 1393);  // codec delay
+  Bytes_AppendU16(extra, 12);    // cbSize
+  Bytes_AppendU16(extra, 1);     // id: MPEG
+  Bytes_AppendU32(extra, 2);     // flags: padding off
+  Bytes_AppendU16(extra, 418);   // block size
+  Bytes_AppendU16(extra, 1);     // frames per block
+  Bytes_AppendU16(extra, 1393);  // codec delay
   WavOptions o;
   o.tag = 0x55;
   o.blockAlign = 1;
