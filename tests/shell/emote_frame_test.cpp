@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "e2e/engine_game.h"
+#include "media/emote_internal.h"
 #include "media/media.h"
 #include "platform/os/dynlib.h"
 #include "render/gpu.h"
