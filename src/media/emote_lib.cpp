@@ -4,9 +4,12 @@
 #include <cstdio>
 
 #include "base/base.h"
+#include "media/emote_internal.h"
 #include "media/media.h"
 
 EmoteEntryTable g_EmoteEntry;
+
+bool Emote_Available() { return g_EmoteEntry.available != 0; }
 
 namespace {
 

@@ -4,8 +4,9 @@
 
 #include "base/base.h"
 #include "files/files_limits.h"
-#include "media/media.h"
+#include "media/flash_internal.h"
 #include "media/media_args.h"
+#include "media/media_internal.h"
 #include "platform/os/os.h"
 #include "vm/vm.h"
 

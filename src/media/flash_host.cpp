@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/base.h"
-#include "media/media.h"
+#include "media/flash_internal.h"
 #include "platform/os/os.h"
 
 uint8_t g_FlashOpen = 0;

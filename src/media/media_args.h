@@ -32,3 +32,18 @@ enum : uint8_t {
   kQCount = 10,
 };
 }  // namespace flasharg
+
+// Commands 71 (movie) and 73 (movie query).
+namespace moviearg {
+enum : uint8_t {
+  kFile = 0, kPlay = 1, kX = 2, kY = 3, kWidth = 4, kHeight = 5, kVolume = 6,
+  kCount = 7,
+};
+// Command 73: the first given of 0-5 answers, else 6 tests a file; 7 is the
+// answer's element.
+enum : uint8_t {
+  kQPlaying = 0, kQX = 1, kQY = 2, kQWidth = 3, kQHeight = 4, kQVolume = 5, kQFile = 6,
+  kQTarget = 7,
+  kQCount = 8,
+};
+}  // namespace moviearg

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/base.h"
-#include "media/media.h"
+#include "media/media_internal.h"
 #include "platform/os/os.h"
 #include "vm/vm.h"
 

@@ -5,9 +5,11 @@
 #include "graphics/cg_op.h"
 #include "graphics/graphics.h"
 #include "graphics/image_codec.h"
+#include "media/emote_internal.h"
+#include "media/flash_internal.h"
 #include "media/media.h"
 #include "media/media_args.h"
-#include "media/movie_player.h"
+#include "media/movie_internal.h"
 #include "vm/cmd_schema.h"
 
 namespace {

@@ -4,7 +4,8 @@
 
 #include "base/base.h"
 #include "files/files_limits.h"
-#include "media/media.h"
+#include "media/media_args.h"
+#include "media/media_internal.h"
 #include "media/movie_internal.h"
 #include "media/movie_player.h"
 #include "platform/os/os.h"

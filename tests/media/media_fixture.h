@@ -9,7 +9,10 @@
 
 #include "files/files.h"
 #include "graphics/graphics.h"
+#include "media/emote_internal.h"
+#include "media/flash_internal.h"
 #include "media/media.h"
+#include "media/media_internal.h"
 #include "platform/os/dynlib.h"
 #include "platform/ui/msgbox.h"
 #include "platform/os/text.h"

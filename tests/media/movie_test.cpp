@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "e2e/engine_game.h"
+#include "media/media_args.h"
 #include "media/movie_internal.h"
 #include "media/movie_maker.h"
 #include "media/movie_player.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gpu_fixture.h"
+#include "media/emote_internal.h"
 #include "media/media.h"
 #include "render/gpu_internal.h"
 #include "shell/startup.h"
