@@ -1,5 +1,5 @@
 // platform/av: the audio device and its mixer, WAV decoding and movie decoding; uses
-// platform/os, platform/fonts, platform/display and platform/gl.
+// platform/os (the decoder's thread), SDL's audio and FFmpeg.
 #pragma once
 
 #include "platform/av/audio.h"

@@ -1,5 +1,5 @@
 // platform/gl: the OpenGL context on a window or headless EGL, the GL call table and the
-// calls the renderer makes; uses platform/os, platform/fonts and platform/display.
+// calls the renderer makes; uses no other platform sub-folder (only libepoxy).
 #pragma once
 
 #include "platform/gl/gpu.h"
