@@ -5,7 +5,9 @@
 
 #include "platform/os/os.h"
 #include "platform/ui/ui.h"
-#include "base/base.h"
+#include "base/engine_state.h"
+#include "base/err.h"
+#include "base/helpers.h"
 
 std::atomic<uint8_t> g_ErrDialogShown{0};
 

@@ -6,7 +6,8 @@
 #include <cstring>
 
 #include "platform/os/os.h"
-#include "base/base.h"
+#include "base/err.h"
+#include "base/helpers.h"
 
 namespace {
 

@@ -8,7 +8,9 @@
 #include "platform/os/os.h"
 #include "platform/ui/ui.h"
 #include "base/err_texts.h"
-#include "base/base.h"
+#include "base/engine_state.h"
+#include "base/err.h"
+#include "base/helpers.h"
 
 std::atomic<uint8_t> g_QuitRequested{0};
 std::atomic<uint8_t> g_ShutdownRequested{0};

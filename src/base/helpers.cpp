@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/os/os.h"
-#include "base/base.h"
+#include "base/helpers.h"
 
 void* Mem_AllocZeroed(size_t size) { return std::calloc(1, size ? size : 1); }
 

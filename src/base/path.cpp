@@ -4,7 +4,8 @@
 // before the terminating zero counts as a single byte.
 #include <cstring>
 
-#include "base/base.h"
+#include "base/err.h"
+#include "base/helpers.h"
 #include "platform/os/os.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The four play timers of the scripts. A timer reads as (now while running,
 // else its stamp) minus its offset.
-#include "base/base.h"
+#include "base/engine_state.h"
 
 std::array<PlayTimer, kPlayTimerCount> g_PlayTimers;
 std::atomic<uint8_t> g_InactivePaused{0};

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "base/base.h"
+#include "base/engine_state.h"
 
 std::string g_ModulePath;
 std::string g_ExeDir;
