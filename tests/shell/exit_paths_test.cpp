@@ -18,7 +18,7 @@
 #include "platform/os/fs.h"
 #include "platform/os/signals.h"
 #include "shell/startup.h"
-#include "sound/sound.h"
+#include "sound/sound_internal.h"
 #include "support/process_env.h"
 
 namespace {
