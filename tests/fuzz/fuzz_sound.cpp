@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "base/base.h"
-#include "sound/sound.h"
+#include "sound/sound_internal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1u << 20)) return 0;
