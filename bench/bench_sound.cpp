@@ -36,8 +36,8 @@
 #include "files/files.h"
 #include "platform/av/audio.h"
 #include "platform/av/audio_wavdec.h"
-#include "sound/sound.h"
 #include "sound/sound_internal.h"
+#include "sound/sound_ogg.h"
 #include "support/sound_writer.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "base/base.h"
 #include "files/files.h"
-#include "sound/sound.h"
+#include "sound/sound_internal.h"
 #include "vm/cmd_schema.h"
 #include "vm/vm.h"
 

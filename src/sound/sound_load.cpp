@@ -8,8 +8,8 @@
 #include "base/base.h"
 #include "files/files.h"
 #include "platform/av/av.h"
-#include "sound/sound.h"
 #include "sound/sound_internal.h"
+#include "sound/sound_ogg.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/base.h"
-#include "sound/sound.h"
+#include "sound/sound_internal.h"
 #include "vm/vm.h"
 
 namespace {

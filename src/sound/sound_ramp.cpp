@@ -2,7 +2,7 @@
 // before a stop (state 4), advanced by the sound thread every pass.
 #include "base/base.h"
 #include "platform/os/os.h"
-#include "sound/sound.h"
+#include "sound/sound_internal.h"
 
 namespace {
 

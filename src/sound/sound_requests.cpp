@@ -6,7 +6,7 @@
 
 #include "base/base.h"
 #include "platform/os/os.h"
-#include "sound/sound.h"
+#include "sound/sound_internal.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "base/base.h"
 #include "platform/display/display.h"
-#include "sound/sound.h"
+#include "sound/sound_internal.h"
 
 SoundRing g_SoundRing;
 SndHandler g_SoundHandlers[kSndRequestCount];

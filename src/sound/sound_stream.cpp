@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "base/base.h"
-#include "sound/sound.h"
 #include "sound/sound_internal.h"
+#include "sound/sound_ogg.h"
 
 SndDecodeHookFn g_SndDecodeHook = nullptr;
 

@@ -9,7 +9,7 @@
 
 #include "base/base.h"
 #include "platform/os/os.h"
-#include "sound/sound.h"
+#include "sound/sound_internal.h"
 
 PlatSoundDevice* g_DirectSound = nullptr;
 uint8_t g_SoundFocusPaused = 0;

@@ -2,7 +2,7 @@
 // request or for the focus), the position tracker and the refill by halves.
 #include "base/base.h"
 #include "platform/os/os.h"
-#include "sound/sound.h"
+#include "sound/sound_internal.h"
 
 namespace {
 

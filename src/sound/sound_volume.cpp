@@ -5,7 +5,7 @@
 #include <new>
 
 #include "base/base.h"
-#include "sound/sound.h"
+#include "sound/sound_internal.h"
 
 SoundRec* Snd_NewRecord(ObjNode* node) {
   if (!node) return nullptr;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "sound/sound.h"
+#include "sound/sound_internal.h"
 
 namespace {
 

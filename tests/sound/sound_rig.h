@@ -16,7 +16,7 @@
 #include "platform/os/clock.h"
 #include "platform/ui/msgbox.h"
 #include "shell/startup.h"
-#include "sound/sound.h"
+#include "sound/sound_internal.h"
 #include "support/err_capture.h"
 #include "support/game_fixture.h"
 #include "support/script_writer.h"

@@ -12,7 +12,7 @@
 
 #include "e2e/engine_game.h"
 #include "platform/os/text.h"
-#include "sound/sound.h"
+#include "sound/sound_internal.h"
 #include "support/err_capture.h"
 #include "support/sound_writer.h"
 

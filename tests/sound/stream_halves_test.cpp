@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "base/base.h"
-#include "sound/sound.h"
 #include "sound/sound_internal.h"
 #include "support/sound_writer.h"
 

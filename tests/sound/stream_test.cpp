@@ -9,7 +9,7 @@
 #include <future>
 
 #include "platform/av/audio_wavdec.h"
-#include "sound/sound_internal.h"
+#include "sound/sound_ogg.h"
 #include "platform/os/text.h"
 #include "sound_rig.h"
 
