@@ -12,7 +12,7 @@
 #include "graphics/graphics.h"
 #include "platform/fonts/fonts.h"
 #include "platform/os/text.h"
-#include "text/text.h"
+#include "text/text_internal.h"
 
 namespace {
 

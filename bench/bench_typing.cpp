@@ -33,7 +33,7 @@
 #include "shell/window.h"
 #include "support/script_writer.h"
 #include "support/test_env.h"
-#include "text/text.h"
+#include "text/text_internal.h"
 #include "vm/vm.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "graphics/graphics.h"
-#include "text/text.h"
+#include "text/text_internal.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // graphics sits below the text subsystem, so it calls these through its
 // hook table, installed at start-up.
 #include "graphics/cg_op.h"
-#include "text/text.h"
+#include "text/text_internal.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // and glyph metrics).
 #include "graphics/cg_setup.h"
 #include "base/base.h"
-#include "text/text.h"
+#include "text/text_internal.h"
 #include "text/text_args.h"
 #include "vm/cmd_schema.h"
 #include "vm/vm.h"

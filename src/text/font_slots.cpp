@@ -7,7 +7,7 @@
 
 #include "platform/os/os.h"
 #include "base/base.h"
-#include "text/text.h"
+#include "text/text_internal.h"
 
 FontFaceList g_FontFaces;
 FontSlot g_FontSlots[kFontSlotCount];

@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "text/text.h"
+#include "text/text_internal.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Commands 96 (message settings and marks) and 97 (message query).
 #include "graphics/graphics.h"
 #include "base/base.h"
-#include "text/text.h"
+#include "text/text_internal.h"
 #include "text/text_args.h"
 #include "vm/vm.h"
 

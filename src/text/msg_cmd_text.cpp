@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/base.h"
-#include "text/text.h"
+#include "text/text_internal.h"
 #include "text/text_args.h"
 #include "vm/vm.h"
 

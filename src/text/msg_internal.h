@@ -1,6 +1,6 @@
 // Pieces shared by the typing files (msg_render.cpp, msg_wrap.cpp).
 #pragma once
-#include "text/text.h"
+#include "text/text_internal.h"
 
 // Width and height of the message layer; 0 x 0 without a record.
 void Msg_LayerSize(int* w, int* h);

@@ -5,7 +5,7 @@
 
 #include "platform/os/os.h"
 #include "base/base.h"
-#include "text/text.h"
+#include "text/text_internal.h"
 
 MessageRec* g_MsgCurrent = nullptr;
 

@@ -4,7 +4,7 @@
 // command 79 keeps.
 #include <iterator>
 
-#include "text/text.h"
+#include "text/text_internal.h"
 #include "text/text_args.h"
 #include "vm/cmd_schema.h"
 

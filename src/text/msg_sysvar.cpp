@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/os/os.h"
-#include "text/text.h"
+#include "text/text_internal.h"
 #include "vm/sysvar_hooks.h"
 
 namespace {

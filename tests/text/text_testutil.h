@@ -10,7 +10,7 @@
 #include "platform/os/text.h"
 #include "shell/shell.h"
 #include "support/err_capture.h"
-#include "text/text.h"
+#include "text/text_internal.h"
 
 // Shift-JIS bytes of a UTF-8 literal.
 inline std::string Sj(const char* utf8) { return Text_Utf8ToSjis(utf8); }
