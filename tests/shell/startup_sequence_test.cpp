@@ -8,7 +8,7 @@
 #include "platform/os/text.h"
 #include "platform/os/threads.h"
 #include "support/err_capture.h"
-#include "text/text.h"
+#include "text/text_internal.h"
 #include "vm/cmd_schema.h"
 
 using namespace e2e;
