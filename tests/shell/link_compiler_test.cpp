@@ -19,7 +19,7 @@
 #include "shell/startup.h"
 #include "support/err_capture.h"
 #include "support/test_env.h"
-#include "text/text.h"
+#include "text/text_internal.h"
 
 namespace {
 
