@@ -14,7 +14,7 @@
 #include "shell/startup.h"
 #include "shell/sysinfo.h"
 #include "vm/host.h"
-#include "text/text.h"
+#include "text/text_internal.h"
 #include "vm/sysvar_hooks.h"
 
 namespace {
