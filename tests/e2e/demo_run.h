@@ -11,7 +11,7 @@
 #include "e2e/engine_game.h"
 #include "platform/fonts/fonts.h"
 #include "platform/display/window.h"
-#include "text/text.h"
+#include "text/text_internal.h"
 
 namespace e2e {
 
