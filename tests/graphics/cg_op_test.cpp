@@ -6,7 +6,7 @@
 
 #include "cg_op_fixture.h"
 #include "render/render.h"
-#include "text/text.h"
+#include "text/text_internal.h"
 
 using namespace cgtest;
 
