@@ -53,7 +53,41 @@ size_t LowerBackslash(char* s) {
 // The lookup form of a script's name: separators unified, "." and ".."
 // collapsed, lower-cased, '\' separators. False when it does not fit;
 // else `*len` is its length.
+// The common name ("bg\\sky", "se/chime.ogg") has no empty, "." or ".."
+// component and does not start with ':' or a separator: resolving it then
+// changes nothing, so it is lower-cased and given '\' separators in the one
+// pass that also checks that. False (out unspecified) for any other name,
+// which the general path below resolves. Pairs are stepped over as
+// Str_ReplaceCharSjis and Obj_ResolvePath step them.
+bool NormalizePlainName(const char* name, char* out, size_t* len) {
+  const auto* s = reinterpret_cast<const unsigned char*>(name);
+  if (s[0] == ':') return false;
+  size_t i = 0, start = 0;
+  for (;; ++i) {
+    if (i >= kObjPathMax - 1) return false;  // too long: the general path decides
+    unsigned char c = s[i];
+    if (c == 0 || c == '\\' || c == '/') {
+      size_t n = i - start;
+      if (n == 0 || (s[start] == '.' && (n == 1 || (n == 2 && s[start + 1] == '.')))) return false;
+      if (c == 0) break;
+      out[i] = '\\';
+      start = i + 1;
+    } else if (Sjis_IsLead(c) && s[i + 1]) {
+      if (i + 1 >= kObjPathMax - 1) return false;
+      out[i] = char(c);
+      out[i + 1] = char(s[i + 1]);
+      ++i;
+    } else {
+      out[i] = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+  }
+  out[i] = 0;
+  *len = i;
+  return true;
+}
+
 bool NormalizeName(const char* name, char* out, size_t* len) {
+  if (NormalizePlainName(name, out, len)) return true;
   size_t n = std::strlen(name);
   if (n >= kObjPathMax) return false;
   char work[kObjPathMax];

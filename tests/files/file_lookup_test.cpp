@@ -1,6 +1,9 @@
 // Lookup over the four sources, extension tries, type codes, loose files.
 #include <cstring>
 #include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "files_test_util.h"
 
@@ -180,6 +183,44 @@ TEST(FileResolve, NamesTooLongForTheBuffersAreFoundNowhere) {
   EXPECT_EQ(File_Resolve(ref, out, edge.c_str(), kResolveImage), 1);
   EXPECT_EQ(File_Resolve(ref, out, longName.c_str(), kResolveExact), 1);
   EXPECT_LT(std::strlen(out), kFilePathMax);
+}
+
+// The lookup form of a name is the object-path resolution of the name with
+// '\' read as '/', then lower-cased with '\' separators: checked against
+// exactly that composition of the base helpers over names made of the
+// pieces that matter (separators of both kinds, ".", "..", empty
+// components, a leading ':', spaces, capitals, double-byte characters whose
+// second byte is '\', a capital or '/', a lone lead byte at the end).
+TEST(FileResolve, LookupFormIsThePathResolvedThenLowerCased) {
+  GameDir g;
+  const char* const pieces[] = {"a", "B", "Cd", ".", "..", "/", "\\", ":", " ", ".png", "x.y",
+                                "\x83\x5C", "\x82" "A", "\x81/", "\x93\xFA", "..."};
+  auto expected = [](const std::string& name) {
+    std::string want = name.substr(0, kFilePathMax - 1);
+    if (name.size() >= kObjPathMax) return want;
+    char work[kObjPathMax], out[kObjPathMax];
+    std::memcpy(work, name.c_str(), name.size() + 1);
+    Str_ReplaceCharSjis(work, '\\', '/');
+    if (Obj_ResolvePath(out, work, "", true) < 0) return want;
+    Str_ToLowerSjis(out);
+    Str_ReplaceCharSjis(out, '/', '\\');
+    return std::string(out).substr(0, kFilePathMax - 1);
+  };
+  std::mt19937 rng(40);
+  std::vector<std::string> names = {"", "\x81", "a\x81", std::string(kObjPathMax - 2, 'Q'),
+                                    std::string(kObjPathMax - 1, 'Q'), std::string(kObjPathMax - 3, 'q') + "\x83\x5C"};
+  for (int i = 0; i < 4000; ++i) {
+    std::string name;
+    for (int k = int(rng() % 9); k >= 0; --k) name += pieces[rng() % std::size(pieces)];
+    if (rng() % 8 == 0) name += '\x81';
+    names.push_back(name);
+  }
+  for (const std::string& name : names) {
+    FileRef ref;
+    char out[kFilePathMax] = {};
+    File_Resolve(ref, out, name.c_str(), kResolveExact);
+    ASSERT_EQ(std::string(out), expected(name)) << "name: \"" << name << "\"";
+  }
 }
 
 TEST(FileResolve, CacheAndStoreWinOverLooseAndPack) {
