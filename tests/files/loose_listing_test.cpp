@@ -130,6 +130,25 @@ TEST_F(LooseListing, NamesResolveAsWithoutListings) {
   EXPECT_EQ(Image("alias"), "alias.png");
 }
 
+// A folder of a few thousand files, names in mixed case: every one is found
+// through its listing by any case, with the name as it lies on disk, and
+// names next to them are not (names that share an index slot or fold to
+// a neighbour are many here).
+TEST_F(LooseListing, EveryNameOfALargeFolderIsFoundByAnyCase) {
+  const int kFiles = 3000;
+  for (int i = 0; i < kFiles; ++i) Outside("many/Ev" + std::to_string(i) + (i % 2 ? ".PNG" : ".png"));
+  for (int i = 0; i < kFiles; ++i) {
+    std::string disk = "many/Ev" + std::to_string(i) + (i % 2 ? ".PNG" : ".png");
+    std::string host;
+    ASSERT_TRUE(Fs_Resolve("MANY\\ev" + std::to_string(i) + ".Png", &host)) << i;
+    ASSERT_EQ(host, disk);
+    ASSERT_TRUE(Fs_IsRegularFile("many/EV" + std::to_string(i) + ".png")) << i;
+    ASSERT_FALSE(Fs_IsRegularFile("many/ev" + std::to_string(i + kFiles) + ".png")) << i;
+    ASSERT_FALSE(Fs_IsRegularFile("many/ev" + std::to_string(i) + ".pn")) << i;
+  }
+  EXPECT_TRUE(DirCache_Armed());
+}
+
 // The engine's own changes, with the watch's events held back: only its
 // notes can make them visible, and the next lookup sees them.
 TEST_F(LooseListing, TheEnginesOwnChangesAreSeenByTheNextLookup) {

@@ -44,20 +44,24 @@ struct Entry {
   std::unique_ptr<Node> child;  // the folder's own listing, once walked into
 };
 
-struct ViewHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+// One group of entries whose names fold alike, in a listing's folded-name
+// index (open addressing, linear probing, a power-of-two table at most half
+// full; count 0 marks an empty slot).
+struct FoldSlot {
+  uint32_t hash = 0;
+  uint32_t first = 0;  // the group's first entry
+  uint32_t count = 0;  // entries in the group
 };
-struct ViewEq {
-  using is_transparent = void;
-  bool operator()(std::string_view a, std::string_view b) const { return a == b; }
-};
+
+// FNV-1a over the bytes: cheap for the short names of a game's files, and
+// computed while a name is folded.
+constexpr uint32_t kFnvBasis = 2166136261u;
+inline uint32_t FnvStep(uint32_t h, char ch) { return (h ^ uint8_t(ch)) * 16777619u; }
 
 struct Node {
   std::string hostDir;          // "" for the current folder, else "a/b"
   std::vector<Entry> entries;   // sorted by folded name, then by name
-  // Folded name -> first entry and number of entries that fold to it.
-  std::unordered_map<std::string, std::pair<uint32_t, uint32_t>, ViewHash, ViewEq> byFold;
+  std::vector<FoldSlot> byFold;  // the folded-name index of entries
   int wd = -1;
   bool listed = false;  // false: listed again before the next use
   uint64_t gen = 0;     // the cache's generation when listed
@@ -134,6 +138,25 @@ FsKind KindOf(const std::string& dir, const dirent* d) {
   return FsKind::Other;
 }
 
+// Fills the folded-name index of a listing from its sorted entries, one
+// slot for each run of names that fold alike.
+void Index(Node* n) {
+  const std::vector<Entry>& es = n->entries;
+  size_t size = 8;
+  while (size < 2 * es.size()) size *= 2;
+  n->byFold.assign(size, FoldSlot());
+  for (uint32_t i = 0; i < es.size();) {
+    uint32_t j = i + 1;
+    while (j < es.size() && es[j].folded == es[i].folded) ++j;
+    uint32_t h = kFnvBasis;
+    for (char ch : es[i].folded) h = FnvStep(h, ch);
+    size_t at = h & (size - 1);
+    while (n->byFold[at].count) at = (at + 1) & (size - 1);
+    n->byFold[at] = FoldSlot{h, i, j - i};
+    i = j;
+  }
+}
+
 // Watches and lists the folder of `n`; false when it cannot be watched or
 // read (its names are then looked up on the file system directly). The
 // watch comes first, so a change made while the folder is read marks it.
@@ -179,11 +202,7 @@ bool List(Cache& c, Node* n) {
     }
   }
   n->entries = std::move(fresh);
-  n->byFold.clear();
-  for (uint32_t i = 0; i < n->entries.size(); ++i) {
-    auto [it, added] = n->byFold.try_emplace(n->entries[i].folded, i, 0u);
-    it->second.second++;
-  }
+  Index(n);
   n->listed = true;
   n->gen = c.gen;
   c.listings++;
@@ -210,22 +229,23 @@ Entry* FindIn(Node* n, std::string_view utf8) {
     heap.resize(utf8.size());
     folded = heap.data();
   }
+  uint32_t h = kFnvBasis;
   for (size_t i = 0; i < utf8.size(); ++i) {
     char ch = utf8[i];
     folded[i] = ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch;
+    h = FnvStep(h, folded[i]);
   }
-  auto it = n->byFold.find(std::string_view(folded, utf8.size()));
-  if (it == n->byFold.end()) return nullptr;
-  auto [first, count] = it->second;
-  for (uint32_t i = first; count > 1 && i < first + count; ++i)
-    if (n->entries[i].name == utf8) return &n->entries[i];
-  return &n->entries[first];
-}
-
-bool IsAscii(std::string_view s) {
-  for (char ch : s)
-    if (uint8_t(ch) >= 0x80) return false;
-  return true;
+  std::string_view key(folded, utf8.size());
+  if (n->byFold.empty()) return nullptr;
+  size_t mask = n->byFold.size() - 1;
+  for (size_t at = h & mask;; at = (at + 1) & mask) {
+    const FoldSlot& slot = n->byFold[at];
+    if (!slot.count) return nullptr;
+    if (slot.hash != h || n->entries[slot.first].folded != key) continue;
+    for (uint32_t i = slot.first; slot.count > 1 && i < slot.first + slot.count; ++i)
+      if (n->entries[i].name == utf8) return &n->entries[i];
+    return &n->entries[slot.first];
+  }
 }
 
 // Reads every waiting event and marks the listings they concern. Under the lock.
@@ -363,13 +383,17 @@ int DirCache_Find(std::string_view name, std::string* hostPath, FsKind* kind) {
   size_t i = 0;
   while (i <= name.size()) {
     size_t start = i;
-    while (i < name.size() && name[i] != '\\' && name[i] != '/') i += Sjis_IsLead(uint8_t(name[i])) && i + 1 < name.size() ? 2 : 1;
+    uint8_t high = 0;  // bit 7 set when the component is not plain ASCII
+    while (i < name.size() && name[i] != '\\' && name[i] != '/') {
+      high |= uint8_t(name[i]);
+      i += Sjis_IsLead(uint8_t(name[i])) && i + 1 < name.size() ? 2 : 1;
+    }
     std::string_view part = name.substr(start, i - start);
     ++i;
     if (part.empty() || part == ".") continue;
     if (part == "..") return kDirCacheUnanswered;
     std::string_view utf8 = part;
-    if (!IsAscii(part)) {
+    if (high & 0x80) {
       converted = Text_SjisToUtf8(part);
       utf8 = converted;
     }
