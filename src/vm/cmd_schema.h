@@ -14,33 +14,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "vm/scene.h"
+#include "vm/cmd.h"
 
-// Value kinds of an argument (how Cmd_FetchArgs evaluates it).
-constexpr uint8_t kArgInt = 0;
-constexpr uint8_t kArgText = 1;
-constexpr uint8_t kArgRaw = 2;
+// The row types, the row helper and CmdSchema_Add: vm/cmd.h.
 
-struct CmdArgSchema {
-  uint8_t id;
-  const char* name;
-  uint8_t kind;      // kArgInt, kArgText, kArgRaw
-  uint8_t check;     // 0..28
-  uint8_t forceRaw;  // the handler reads it itself (or its length field is
-                     // data): a game table's kind is overridden with raw
-};
-
-struct CmdSchemaEntry {
-  uint8_t number;
-  const char* name;
-  CmdHandler handler;     // null: Cmd_Unknown
-  uint8_t argCount;       // ids 0..argCount-1 are named in qvc.qbn
-  const CmdArgSchema* args;
-  uint8_t nargs;
-};
-
-// Adds a file's entries; a later entry for the same number replaces it.
-void CmdSchema_Add(const CmdSchemaEntry* table, size_t n);
 // Registration functions, one per contributing file.
 void CmdSchema_RegisterCore();  // cmd_schema.cpp: variables, dispatch, info
 void CmdSchema_RegisterFlow();  // cmd_schema_flow.cpp: tasks and flow

@@ -5,9 +5,7 @@
 #pragma once
 #include <cstdint>
 
-// Per-command flags 1..119, all 1 at start; command 15 writes them, the
-// layer set-up command reads its own entry. Frame thread.
-extern uint8_t g_CmdFlags[128];
+#include "vm/cmd.h"  // g_CmdFlags
 
 // What the commands ask of the shell, installed by it at start-up; a null
 // entry does nothing (the engine runs without windows then).

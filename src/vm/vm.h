@@ -13,6 +13,12 @@
 #include "vm/sysvar_hooks.h"
 #include "vm/vm_limits.h"
 
+// The command API (fetch, readers, result writers, schema rows). The raw
+// argument slots are the VM's own; this face carries vm/args_internal.h only
+// until the command files of the other folders read through vm/cmd.h.
+#include "vm/args_internal.h"
+#include "vm/cmd.h"
+
 #include "vm/objtree.h"
 #include "vm/script_load.h"
 #include "vm/task.h"
@@ -24,66 +30,6 @@ extern CmdHandler g_CmdHandlers[kCmdCount];
 int32_t Cmd_Unknown();  // 900050, quit 1
 int32_t Cmd_Empty();    // does nothing, not even a fetch
 int32_t Cmd_Nop();      // command 0: fetches (so its checks apply), goes on
-
-// What one argument slot holds after a fetch (slots 1..argc, descriptor
-// order). Written by Cmd_FetchArgs, read by the running handler.
-struct ArgSlot {
-  uint32_t id, type, op, length, offset;
-  const uint8_t* raw;   // start of the expression (kind 2 and every kind)
-  uint32_t var;         // last variable the expression named (kinds 0, 1)
-  int64_t varIndex;     // its flat element index
-  uint8_t varWhole;     // named as a whole variable
-  uint8_t varNamed;     // a variable token was met at all
-};
-extern uint8_t g_ArgGiven[kArgIdMax];   // id -> slot, 0 = not given
-extern int64_t g_ArgInt[kArgSlotMax];   // integer value per slot
-extern char* g_ArgStr[kArgSlotMax];     // text per slot (kArgTextSize bytes)
-extern ArgSlot g_ArgSlot[kArgSlotMax];
-extern uint8_t g_ArgCount;              // descriptors of the instruction
-
-// Evaluates the running instruction's arguments into the slots by the
-// command table's kinds and range-checks them. 0, or -1 after the first
-// failure (reported, quit 1).
-int Cmd_FetchArgs(int cmd);
-// The same over an explicit descriptor list; `textAsType3` evaluates every
-// text argument with value type 3 (the call command's descriptors reuse the
-// type byte of its label argument).
-int Cmd_FetchArgsFrom(int cmd, const ArgDesc* desc, uint8_t argc,
-                      const uint8_t* expr, bool textAsType3);
-// What a fetch of an instruction without descriptors leaves: the ids the
-// last fetch marked given cleared (only slots 1..g_ArgCount were written
-// since the table was last all zero) and no slots.
-inline void Cmd_FetchNoArgs() {
-  for (int s = 1; s <= g_ArgCount; ++s) g_ArgGiven[g_ArgSlot[s].id] = 0;
-  g_ArgCount = 0;
-}
-// Range check of one value by check kind 1..28 (0 and others pass): 0, or
-// -1 after reporting with the command and argument names.
-int Cmd_CheckArg(int cmd, int id, uint8_t check, int64_t v);
-// Slot of an argument id and its value, with a default when not given.
-inline int64_t Arg_Int(int id, int64_t def) {
-  return g_ArgGiven[id] ? g_ArgInt[g_ArgGiven[id]] : def;
-}
-inline bool Arg_Given(int id) { return g_ArgGiven[id] != 0; }
-// The variable element the argument named last: its number and flat index.
-// False (nothing written) when the argument was not given or named no
-// variable.
-inline bool Arg_Target(int id, uint32_t* var, int64_t* index) {
-  int s = g_ArgGiven[id];
-  if (!s || !g_ArgSlot[s].varNamed) return false;
-  *var = g_ArgSlot[s].var;
-  *index = g_ArgSlot[s].varIndex;
-  return true;
-}
-inline const char* Arg_Str(int id) {
-  return g_ArgGiven[id] && g_ArgStr[g_ArgGiven[id]] ? g_ArgStr[g_ArgGiven[id]] : nullptr;
-}
-
-// The layer named by a path argument and an optional number argument
-// (joined with "."), resolved against the layer tree's current path and
-// looked up from its root; null when missing, with *badPath set when the
-// path itself was refused (reported). `path` receives the joined path.
-ObjNode* Cmd_FindLayerArg(int pathId, int numberId, std::string* path, bool* badPath);
 
 // Commands of this area.
 int32_t Cmd_Let();          // 54
@@ -202,18 +148,9 @@ extern VarTable g_VarTable;
 int Var_AllocTable(uint32_t count);  // count records, all undeclared
 void Var_FreeTable();
 
-int Var_SetIntElement(uint32_t number, int64_t index, int64_t v);
-int Var_SetDoubleElement(uint32_t number, int64_t index, double v);
-int64_t Var_GetIntElement(uint32_t number, int64_t index);
-double Var_ReadFloatElement(uint32_t number, int64_t index);
-int Var_SetStringElement(uint32_t number, int64_t index, const char* text);
-int Var_SetStringElementN(uint32_t number, int64_t index, const char* bytes, size_t len);
 // Appends `len` bytes to a text element (the text ends at its first NUL, as
 // it reads); room grows by doubling, so appends cost their own bytes.
 int Var_AppendStringElementN(uint32_t number, int64_t index, const char* bytes, size_t len);
-// The element's text ("" for an empty element), or null for a wrong type or
-// index. A system text variable is computed into its element first.
-const char* Var_GetStringElement(uint32_t number, int64_t index);
 
 int Var_ComputeSize(uint32_t number);
 int Var_AllocInt(uint32_t number, int64_t init);
@@ -235,15 +172,6 @@ void VarOp_InitTable();
 // -1 after 101140 (bad operator or type). A bad index does nothing.
 int VarOp_ApplyInt(uint32_t number, int64_t index, uint8_t op, int64_t v);
 int VarOp_ApplyDouble(uint32_t number, int64_t index, uint8_t op, double v);
-
-// ---- Assignment operators of keyword arguments (cmd_ops.cpp) -------------
-// Shared by the commands of every subsystem that take `+=`-style values.
-// op 0 v; 1 old+v; 2 old-v; 3 old*v; 4 old/v (old when v is 0); else old.
-int64_t Cmd_ApplyOp(int op, int64_t old, int64_t v);
-// As Cmd_ApplyOp; op 1 limited to <= max, op 2 to >= min, ops 3, 4 to both.
-int64_t Cmd_ApplyOpClampMax(int op, int64_t old, int64_t v, int64_t min, int64_t max);
-// As Cmd_ApplyOp; ops 2..4 limited to >= min.
-int64_t Cmd_ApplyOpClampMin(int op, int64_t old, int64_t v, int64_t min);
 
 // ---- Command 14 (cmd_end.cpp) -------------------------------------------
 // Ends the game: the restart byte from id 0 when given, then the quit.
