@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "base/base.h"
-#include "graphics/cg_op_internal.h"
+#include "graphics/cg_op_shared.h"
+#include "graphics/compositor.h"
+#include "graphics/pixel_ops.h"
 
 using namespace cgop;
 

@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "base/base.h"
-#include "graphics/cg_op_internal.h"
+#include "graphics/cg_op_shared.h"
+#include "graphics/cg_setup.h"
+#include "graphics/pixel_ops.h"
 #include "platform/os/os.h"
 
 using namespace cgop;

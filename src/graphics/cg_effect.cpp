@@ -6,7 +6,7 @@
 #include "base/base.h"
 #include "graphics/blend.h"
 #include "graphics/cg_effect_internal.h"
-#include "graphics/cg_op_internal.h"
+#include "graphics/cg_op_shared.h"
 
 using namespace cgop;
 

@@ -11,7 +11,7 @@
 
 #include "base/base.h"
 #include "files/files.h"
-#include "graphics/cg_op_internal.h"
+#include "graphics/cg_op_shared.h"
 #include "graphics/jpeg_common.h"
 
 namespace {
@@ -135,25 +135,6 @@ int Cg_LoadFrameFile(ObjNode* node, const char* name) {
 
 namespace {
 
-const JOCTET kFakeEoi[2] = {0xFF, JPEG_EOI};
-void InitSource(j_decompress_ptr) {}
-boolean FillInput(j_decompress_ptr cinfo) {
-  // The stream ended early: a fake end marker lets libjpeg finish.
-  cinfo->src->next_input_byte = kFakeEoi;
-  cinfo->src->bytes_in_buffer = 2;
-  return TRUE;
-}
-void SkipInput(j_decompress_ptr cinfo, long n) {
-  if (n <= 0) return;
-  if (size_t(n) > cinfo->src->bytes_in_buffer) {
-    FillInput(cinfo);
-    return;
-  }
-  cinfo->src->next_input_byte += n;
-  cinfo->src->bytes_in_buffer -= size_t(n);
-}
-void TermSource(j_decompress_ptr) {}
-
 // Decodes one stream into the layer: the colour into whole pixels, or the
 // first channel into the alpha bytes. 0 decoded, -1 a JPEG error or the
 // alpha image's size differs, -2 the layer's buffer could not be made
@@ -171,14 +152,8 @@ int DecodeStream(LayerImage* rec, const uint8_t* data, size_t size, bool alpha, 
     return -1;
   }
   jpeg_create_decompress(&cinfo);
-  src.next_input_byte = data;
-  src.bytes_in_buffer = size;
-  src.init_source = InitSource;
-  src.fill_input_buffer = FillInput;
-  src.skip_input_data = SkipInput;
-  src.resync_to_restart = jpeg_resync_to_restart;
-  src.term_source = TermSource;
-  cinfo.src = &src;
+  // A stream that ends early is finished with what it has.
+  Jpeg_MemorySource(&cinfo, &src, data, size, JpegShortEnd::kEndMark);
   jpeg_read_header(&cinfo, TRUE);
   cinfo.out_color_space = alpha ? JCS_GRAYSCALE : JCS_EXT_BGRA;
   jpeg_calc_output_dimensions(&cinfo);

@@ -1,14 +1,13 @@
-// Shared by command 2's files: the prepared operation, argument helpers and
-// the buffer helpers the operations have in common.
+// Command 2's dispatch and its frame-file commands: the prepared operation
+// and the argument helpers.
 #pragma once
 #include <cstdint>
 #include <cstring>
 
 #include "graphics/cg_op.h"
+#include "graphics/cg_op_shared.h"
 #include "graphics/cg_setup_internal.h"
 #include "graphics/graphics.h"
-
-constexpr int kCmdCgOperate = 2;
 
 // Command 2 once its arguments are taken.
 struct CgOp {
@@ -25,24 +24,5 @@ namespace cgop {
 using cg::Given;
 using cg::Str;
 using cg::Val;
-const char* CmdName();
-const char* ArgName(int id);
 void ReportSlot(int32_t code, int slot);
-
-// A pixel buffer of w x h (layer layout, spare row included), or null after
-// the size box / 100010 or 104030 naming the layer.
-uint8_t* NewPixels(int64_t w, int64_t h, const char* name);
-// Hands `pixels` (w x h) to the record, freeing its old buffer, with the
-// layer marked before and after.
-void SetPixels(ObjNode* node, uint8_t* pixels, int64_t w, int64_t h);
-// A node's path for messages ("" without one).
-const char* NodeName(const ObjNode* node);
-
-inline uint32_t* Row(uint8_t* p, int64_t w, int64_t y) {
-  return reinterpret_cast<uint32_t*>(p) + y * w;
-}
-inline const uint32_t* Row(const uint8_t* p, int64_t w, int64_t y) {
-  return reinterpret_cast<const uint32_t*>(p) + y * w;
-}
-inline uint8_t ClampByte(int64_t v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
 }  // namespace cgop

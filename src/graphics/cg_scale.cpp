@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "base/base.h"
-#include "graphics/cg_op_internal.h"
+#include "graphics/cg_op_shared.h"
+#include "graphics/pixel_ops.h"
 
 using namespace cgop;
 

@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "graphics/cg_op_internal.h"
+#include "graphics/cg_op_shared.h"
+#include "graphics/pixel_ops.h"
 #include "graphics/cg_scale_reference.h"
 
 using namespace cgop;

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "base/base.h"
-#include "graphics/cg_op_internal.h"
+#include "graphics/cg_op_shared.h"
+#include "graphics/pixel_ops.h"
 
 double Cg_Sinc(double x) {
   constexpr double kPi = 3.1415927410125732;  // pi in single precision

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "graphics/cg_op_internal.h"
+#include "graphics/cg_op_shared.h"
 
 using namespace cgop;
 

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "base/base.h"
-#include "graphics/cg_op_internal.h"
+#include "graphics/cg_op_shared.h"
+#include "graphics/pixel_ops.h"
+#include "graphics/workers.h"
 
 namespace {
 
@@ -73,22 +75,6 @@ struct SuperJob {
   std::atomic<bool>* failed;  // a band's scratch could not be made
   bool avx2;                  // the rows' vector form
 };
-
-// Runs fn over `rows` rows, one band per worker, and waits for all of them.
-void ShareRows(WorkerJobFn fn, void* user, int32_t rows) {
-  if (rows <= 0) return;
-  int n = Gfx_WorkerCount();
-  n = n > rows ? rows : n < 1 ? 1 : n;
-  for (int i = 0; i < n; i++) {
-    WorkerJob job;
-    job.code = kJobScaleSuper;
-    job.fn = fn;
-    job.user = user;
-    Gfx_Band(i, n, rows, &job.firstRow, &job.endRow);
-    Gfx_PostJob(i, job);
-  }
-  Gfx_WaitWorkers(n);
-}
 
 // Two channels at a time (bytes 0 and 2, or 1 and 3 after a shift): each
 // lane's (p (256 - f) + q f) stays below 65536, so the lanes never mix and
@@ -291,7 +277,7 @@ int Cg_ScaleMethod41(uint8_t* out, const uint8_t* src, int32_t x0, int32_t y0, i
     }
     j.subCol = subCol;
     j.subFrac = subFrac;
-    ShareRows(SuperRows, &j, rowEnd - rowFirst);
+    Gfx_ShareRows(kJobScaleSuper, SuperRows, &j, rowEnd - rowFirst);
   }
   std::free(subFrac);
   std::free(subCol);

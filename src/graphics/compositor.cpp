@@ -54,6 +54,43 @@ int FindMask(const LayerImage* k, LayerImage** mask, const char** maskName) {
   return 0;
 }
 
+// A blend of one child into its parent over the rows of g_BlitRect: the
+// workers share the rows and only read this block.
+struct BlendJob {
+  int32_t width = 0, srcX = 0, srcY = 0, dstX = 0, dstY = 0;
+  LayerImage* target = nullptr;
+  const LayerImage* source = nullptr;
+  const LayerImage* mask = nullptr;  // null for the unmasked kinds
+  const uint8_t* maskPixels = nullptr;
+  BlendRow row{};
+  int opacity = 0;  // the source's opacity held to 0..256
+};
+
+// Job codes 101..104: plain, masked, alpha, masked alpha.
+int KindOf(int32_t code) {
+  return code == 101 ? kBlendPlain : code == 102 ? kBlendMask : code == 103 ? kBlendAlpha : kBlendMaskAlpha;
+}
+
+void BlendBand(const BlendJob& j, int32_t first, int32_t end) {
+  const LayerImage* t = j.target;
+  const LayerImage* s = j.source;
+  size_t bytes = size_t(j.width) * 4;
+  for (int32_t r = first; r < end; r++) {
+    uint8_t* d = t->pixels + (size_t(j.dstY + r) * t->width + size_t(j.dstX)) * 4;
+    const uint8_t* sp = s->pixels + (size_t(j.srcY + r) * s->width + size_t(j.srcX)) * 4;
+    if (j.mask) {
+      const uint8_t* m = j.maskPixels + (size_t(j.srcY + r) * j.mask->width + size_t(j.srcX)) * 4;
+      j.row.mask(d, sp, m, s->maskLevel, s->maskGradient, bytes);
+    } else {
+      j.row.plain(d, sp, j.opacity, bytes);
+    }
+  }
+}
+
+void BlendWorker(WorkerJob& wj) {
+  BlendBand(*static_cast<const BlendJob*>(wj.user), wj.firstRow, wj.endRow);
+}
+
 int PostBlend(ObjNode* child, LayerImage* r, LayerImage* k, LayerImage* m, const char* maskName) {
   bool masked = m && k->maskLevel < kOpacityFull;
   int code = k->alphaMode == 1 ? (masked ? 104 : 103) : (masked ? 102 : 101);
@@ -65,26 +102,21 @@ int PostBlend(ObjNode* child, LayerImage* r, LayerImage* k, LayerImage* m, const
     }
     Comp_BuildMaskWeights(k->maskLevel, k->maskGradient, k->opacity);
   }
-  WorkerJob job;
-  job.code = code;
+  BlendJob job;
   job.width = g_BlitRect[4];
   job.srcX = g_BlitRect[0], job.srcY = g_BlitRect[1];
   job.dstX = g_BlitRect[2], job.dstY = g_BlitRect[3];
   job.target = r, job.source = k, job.mask = masked ? m : nullptr;
   job.maskPixels = masked ? m->pixels : nullptr;
+  job.row = Blend_PickRow(KindOf(code), k->blendMode, k->opacity);
+  job.opacity = k->opacity < 0 ? 0 : k->opacity > kOpacityFull ? kOpacityFull : k->opacity;
   // A small blit, or a pool of one, costs less on this thread than the wake
   // and wait of a hand-off; the rows are the same either way.
-  int n = Gfx_WorkerCount();
-  if (n == 1 || int64_t(g_BlitRect[4]) * g_BlitRect[5] < kCompInlineBlendPixels) {
-    job.firstRow = 0, job.endRow = g_BlitRect[5];
-    Gfx_RunJob(job);
+  if (Gfx_WorkerCount() == 1 || int64_t(g_BlitRect[4]) * g_BlitRect[5] < kCompInlineBlendPixels) {
+    BlendBand(job, 0, g_BlitRect[5]);
     return 0;
   }
-  for (int i = 0; i < n; i++) {
-    Gfx_Band(i, n, g_BlitRect[5], &job.firstRow, &job.endRow);
-    Gfx_PostJob(i, job);
-  }
-  Gfx_WaitWorkers(n);
+  Gfx_ShareRows(code, BlendWorker, &job, g_BlitRect[5]);
   return 0;
 }
 

@@ -5,34 +5,12 @@
 #include <cstring>
 
 #include <jpeglib.h>
-#include <jerror.h>
 
 #include "graphics/graphics.h"
 #include "graphics/jpeg_common.h"
 #include "base/base.h"
 
 namespace {
-
-// The whole file is handed over at once. When libjpeg asks for more, the
-// file ended early: that is a damaged file, and the decode fails (no read
-// or skip ever goes past the file's end, and no partial picture is kept).
-void Img_JpegInitSource(j_decompress_ptr) {}
-boolean FillInput(j_decompress_ptr cinfo) {
-  cinfo->err->msg_code = JERR_INPUT_EOF;
-  cinfo->err->error_exit(j_common_ptr(cinfo));
-  return FALSE;  // not reached: error_exit jumps back into the decoder
-}
-void Img_JpegSkipInput(j_decompress_ptr cinfo, long n) {
-  if (n <= 0) return;
-  jpeg_source_mgr* src = cinfo->src;
-  if (size_t(n) > src->bytes_in_buffer) {
-    FillInput(cinfo);
-    return;
-  }
-  src->next_input_byte += n;
-  src->bytes_in_buffer -= size_t(n);
-}
-void TermSource(j_decompress_ptr) {}
 
 // CMYK (Adobe files store it inverted) to BGRA.
 void CmykRow(uint8_t* out, const uint8_t* in, JDIMENSION w, bool inverted) {
@@ -70,12 +48,6 @@ int Decode(jpeg_decompress_struct* cinfo, LayerImage* rec, const char* name) {
 
 }  // namespace
 
-void Jpeg_ErrorExit(j_common_ptr cinfo) {
-  auto* err = reinterpret_cast<JpegErrorMgr*>(cinfo->err);
-  std::longjmp(err->jump, 1);
-}
-void Jpeg_SilentMessage(j_common_ptr) {}
-
 int Img_DecodeJpeg(LayerImage* rec, const uint8_t* data, size_t size, const char* name) {
   jpeg_decompress_struct cinfo;
   JpegErrorMgr err;
@@ -88,15 +60,10 @@ int Img_DecodeJpeg(LayerImage* rec, const uint8_t* data, size_t size, const char
     return -1;
   }
   jpeg_create_decompress(&cinfo);
+  // The whole file is handed over at once: a file that ends early is a
+  // damaged one, and no partial picture is kept.
   jpeg_source_mgr src;
-  src.next_input_byte = data;
-  src.bytes_in_buffer = size;
-  src.init_source = Img_JpegInitSource;
-  src.fill_input_buffer = FillInput;
-  src.skip_input_data = Img_JpegSkipInput;
-  src.resync_to_restart = jpeg_resync_to_restart;
-  src.term_source = TermSource;
-  cinfo.src = &src;
+  Jpeg_MemorySource(&cinfo, &src, data, size, JpegShortEnd::kFail);
   int r = Decode(&cinfo, rec, name);
   jpeg_destroy_decompress(&cinfo);
   return r;

@@ -35,18 +35,38 @@ int UnpackInSequence(uint8_t* out, const uint8_t* data, uint32_t u1, uint32_t p1
   return 0;
 }
 
+// Job 1001: worker 0 unpacks stream 1, worker 1 stream 2 behind it; each
+// writes only its own result.
+struct UnpackJob {
+  const uint8_t* src[2];
+  uLong srcLen[2];
+  uint8_t* dst[2];
+  uLongf cap[2];
+  int status[2];
+  uLongf produced[2];
+};
+
+void UnpackStream(WorkerJob& wj) {
+  if (wj.index < 0 || wj.index > 1) return;
+  auto& j = *static_cast<UnpackJob*>(wj.user);
+  int i = wj.index;
+  uLongf got = j.cap[i];
+  j.status[i] = uncompress(j.dst[i], &got, j.src[i], j.srcLen[i]);
+  j.produced[i] = got;
+}
+
 int UnpackOnWorkers(uint8_t* out, const uint8_t* data, uint32_t u1, uint32_t p1, uint32_t u2, uint32_t p2) {
+  UnpackJob j{{data + kQcgHeaderSize, data + kQcgHeaderSize + p1}, {p1, p2}, {out, out + u1}, {u1, u2},
+              {Z_STREAM_ERROR, Z_STREAM_ERROR}, {0, 0}};
   WorkerJob job;
   job.code = 1001;
-  job.unpacked1 = u1, job.packed1 = p1, job.unpacked2 = u2, job.packed2 = p2;
-  job.out = out;
-  job.file = data;
+  job.fn = UnpackStream;
+  job.user = &j;
   Gfx_PostJob(0, job);
   Gfx_PostJob(1, job);
-  WorkerJob done[2];
-  Gfx_WaitWorkers(2, done);
+  Gfx_WaitWorkers(2);
   for (int i = 0; i < 2; i++)
-    if (done[i].zlibStatus != Z_OK || done[i].produced != (i ? u2 : u1)) {
+    if (j.status[i] != Z_OK || j.produced[i] != (i ? u2 : u1)) {
       Sys_MessageBoxF(nullptr, i ? "Uncompress Status Error 2." : "Uncompress Status Error 1.");
       return -1;
     }

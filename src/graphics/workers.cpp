@@ -1,16 +1,13 @@
 // The pixel worker threads and the jobs they run.
 #include "graphics/workers.h"
 
-#include <zlib.h>
-
 #include <atomic>
 #include <condition_variable>
-#include <cstring>
 #include <exception>
 #include <mutex>
 #include <thread>
 
-#include "graphics/graphics.h"
+#include "graphics/graphics_limits.h"
 #include "platform/os/os.h"
 
 namespace {
@@ -58,77 +55,10 @@ void WorkerMain(void* arg) {
   }
 }
 
-void BlendRows(WorkerJob& j) {
-  LayerImage* t = j.target;
-  LayerImage* s = j.source;
-  bool masked = j.code == 102 || j.code == 104;
-  int kind = j.code == 101 ? kBlendPlain : j.code == 102 ? kBlendMask
-             : j.code == 103 ? kBlendAlpha : kBlendMaskAlpha;
-  BlendRow row = Blend_PickRow(kind, s->blendMode, s->opacity);
-  int op = s->opacity < 0 ? 0 : s->opacity > kOpacityFull ? kOpacityFull : s->opacity;
-  size_t bytes = size_t(j.width) * 4;
-  for (int32_t r = j.firstRow; r < j.endRow; r++) {
-    uint8_t* d = t->pixels + (size_t(j.dstY + r) * t->width + size_t(j.dstX)) * 4;
-    const uint8_t* sp = s->pixels + (size_t(j.srcY + r) * s->width + size_t(j.srcX)) * 4;
-    if (masked) {
-      const uint8_t* m = j.maskPixels + (size_t(j.srcY + r) * j.mask->width + size_t(j.srcX)) * 4;
-      row.mask(d, sp, m, s->maskLevel, s->maskGradient, bytes);
-    } else {
-      row.plain(d, sp, op, bytes);
-    }
-  }
-}
-
-// Job 42: each target pixel the mean of an n x n source block.
-void ReduceRows(WorkerJob& j) {
-  if (j.tgtRowLen == 0 || j.srcRowLen < j.tgtRowLen) return;
-  uint32_t n = j.srcRowLen / j.tgtRowLen;
-  for (int32_t r = j.firstRow; r < j.endRow; r++) {
-    uint8_t* d = j.tgtPixels + size_t(r) * j.tgtRowLen * 4;
-    const uint8_t* s = j.srcPixels + size_t(r) * n * j.srcRowLen * 4;
-    if (n == 2) {
-      g_PixelOps.halve(d, s, j.srcRowLen, j.tgtRowLen);
-      continue;
-    }
-    for (uint32_t x = 0; x < j.tgtRowLen; x++)
-      for (int c = 0; c < 4; c++) {
-        uint32_t sum = 0;
-        for (uint32_t by = 0; by < n; by++)
-          for (uint32_t bx = 0; bx < n; bx++) sum += s[(size_t(by) * j.srcRowLen + x * n + bx) * 4 + c];
-        d[x * 4 + c] = uint8_t(sum / (n * n));
-      }
-  }
-}
-
-// Job 1001: worker 0 unpacks stream 1, worker 1 stream 2 after it.
-void UnpackStream(WorkerJob& j) {
-  const uint8_t* src;
-  uLong srcLen;
-  uint8_t* dst;
-  uLongf cap;
-  if (j.index == 0) {
-    src = j.file + kQcgHeaderSize, srcLen = j.packed1, dst = j.out, cap = j.unpacked1;
-  } else if (j.index == 1) {
-    src = j.file + kQcgHeaderSize + j.packed1, srcLen = j.packed2;
-    dst = j.out + j.unpacked1, cap = j.unpacked2;
-  } else {
-    return;
-  }
-  j.zlibStatus = uncompress(dst, &cap, src, srcLen);
-  j.produced = cap;
-}
-
 }  // namespace
 
 void Gfx_RunJob(WorkerJob& job) {
-  switch (job.code) {
-    case 101: case 102: case 103: case 104: BlendRows(job); break;
-    case 42: ReduceRows(job); break;
-    case 1001: UnpackStream(job); break;
-    default:
-      if (job.fn) job.fn(job);
-      break;
-  }
+  if (job.fn) job.fn(job);
 }
 
 int Gfx_StartWorkers(int count) {
@@ -181,16 +111,30 @@ void Gfx_PostJob(int i, const WorkerJob& job) {
   w.wake.notify_all();
 }
 
-void Gfx_WaitWorkers(int n, WorkerJob* jobs) {
+void Gfx_WaitWorkers(int n) {
   for (int i = 0; i < n && i < kWorkerMax; i++) {
     Worker& w = g_Workers[i];
     std::unique_lock<std::mutex> hold(w.lock);
     w.doneCv.wait(hold, [&w] { return !w.pending; });
-    if (jobs) jobs[i] = w.job;
   }
 }
 
 void Gfx_Band(int i, int n, int32_t rows, int32_t* first, int32_t* end) {
   *first = int32_t(int64_t(i) * rows / n);
   *end = int32_t((int64_t(i) * rows + rows) / n);
+}
+
+void Gfx_ShareRows(int32_t code, WorkerJobFn fn, void* user, int32_t rows) {
+  if (rows <= 0) return;
+  int n = Gfx_WorkerCount();
+  n = n > rows ? rows : n < 1 ? 1 : n;
+  for (int i = 0; i < n; i++) {
+    WorkerJob job;
+    job.code = code;
+    job.fn = fn;
+    job.user = user;
+    Gfx_Band(i, n, rows, &job.firstRow, &job.endRow);
+    Gfx_PostJob(i, job);
+  }
+  Gfx_WaitWorkers(n);
 }

@@ -4,7 +4,6 @@
 
 #include "graphics/graphics.h"
 #include "render/render.h"
-#include "render/scale_rows.h"
 
 namespace {
 
@@ -33,22 +32,6 @@ void NearestWorker(WorkerJob& job) {
 
 }  // namespace
 
-void Scale_ShareRows(int32_t code, WorkerJobFn fn, void* user, int32_t rows) {
-  if (rows <= 0) return;
-  int n = Gfx_WorkerCount();
-  if (n > rows) n = rows;
-  if (n < 1) n = 1;
-  for (int i = 0; i < n; ++i) {
-    WorkerJob job;
-    job.code = code;
-    job.fn = fn;
-    job.user = user;
-    Gfx_Band(i, n, rows, &job.firstRow, &job.endRow);
-    Gfx_PostJob(i, job);
-  }
-  Gfx_WaitWorkers(n);
-}
-
 void Present_ScaleThreaded(uint8_t* dst, const uint8_t* src, int32_t x0, int32_t y0, int32_t x1,
                            int32_t y1, int32_t srcW, int32_t srcH, int32_t dstW, int32_t dstH) {
   if (!dst || !src || dstW <= 0 || dstH <= 0) return;
@@ -74,5 +57,5 @@ void Present_ScaleThreaded(uint8_t* dst, const uint8_t* src, int32_t x0, int32_t
   if (first > 0) std::memset(dst, 0, pitch * static_cast<size_t>(first));
   if (end < dstH) std::memset(dst + pitch * static_cast<size_t>(end), 0, pitch * static_cast<size_t>(dstH - end));
   NearestJob job{dst, src, cols.data(), srcW, dstW, first, y0, rowStep};
-  Scale_ShareRows(kJobScaleNearest, NearestWorker, &job, end - first);
+  Gfx_ShareRows(kJobScaleNearest, NearestWorker, &job, end - first);
 }
