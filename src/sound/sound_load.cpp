@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/base.h"
+#include "base/bytes.h"
 #include "files/files.h"
 #include "platform/av/av.h"
 #include "sound/sound_internal.h"
@@ -15,14 +16,6 @@ namespace {
 
 constexpr uint32_t kPlaceholderRate = 8000;
 constexpr uint32_t kPlaceholderData = 4000;
-
-void PutU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-void PutU16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
 
 SndBytes AllocBytes(size_t n) { return SndBytes(static_cast<uint8_t*>(Mem_AllocZeroed(n ? n : 1))); }
 
@@ -75,17 +68,17 @@ SndBytes Snd_MakePlaceholder(uint32_t* size) {
   if (!img) return img;
   uint8_t* p = img.get();
   std::memcpy(p, "RIFF", 4);
-  PutU32(p + 4, total - 8);
+  Bytes_PutU32(p + 4, total - 8);
   std::memcpy(p + 8, "WAVEfmt ", 8);
-  PutU32(p + 16, 16);
-  PutU16(p + 20, 1);                 // PCM
-  PutU16(p + 22, 1);                 // mono
-  PutU32(p + 24, kPlaceholderRate);
-  PutU32(p + 28, kPlaceholderRate);  // bytes a second
-  PutU16(p + 32, 1);                 // block align
-  PutU16(p + 34, 8);                 // bits
+  Bytes_PutU32(p + 16, 16);
+  Bytes_PutU16(p + 20, 1);                // PCM
+  Bytes_PutU16(p + 22, 1);                // mono
+  Bytes_PutU32(p + 24, kPlaceholderRate);
+  Bytes_PutU32(p + 28, kPlaceholderRate); // bytes a second
+  Bytes_PutU16(p + 32, 1);                // block align
+  Bytes_PutU16(p + 34, 8);                // bits
   std::memcpy(p + 36, "data", 4);
-  PutU32(p + 40, kPlaceholderData);
+  Bytes_PutU32(p + 40, kPlaceholderData);
   std::memset(p + 44, 0x80, kPlaceholderData);
   *size = total;
   return img;

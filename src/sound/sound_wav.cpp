@@ -3,14 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/bytes.h"
 #include "sound/sound_internal.h"
 
 namespace {
-
-inline uint32_t U32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-inline uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 constexpr uint32_t kWavFmtMin = 14;  // tag, channels, rate, average, align
 
@@ -21,11 +17,11 @@ int32_t Snd_FindWavChunks(const uint8_t* image, uint32_t size, WavChunks* out) {
   if (!image || size < 8 || std::memcmp(image, "RIFF", 4) != 0) return -10040;
   if (size < 12 || std::memcmp(image + 8, "WAVE", 4) != 0) return -10050;
   // The walk stays inside both the RIFF size and the image.
-  uint64_t end = std::min<uint64_t>(uint64_t(U32(image + 4)) + 8, size);
+  uint64_t end = std::min<uint64_t>(uint64_t(Bytes_GetU32(image + 4)) + 8, size);
   uint64_t at = 12;
   while (at + 8 <= end) {
     const uint8_t* head = image + at;
-    uint32_t len = U32(head + 4);
+    uint32_t len = Bytes_GetU32(head + 4);
     uint64_t body = at + 8;
     if (std::memcmp(head, "fmt ", 4) == 0 && !out->fmt) {
       if (body + len > end) return -10060;
@@ -48,12 +44,12 @@ WavFmt Snd_ReadWavFmt(const uint8_t* fmt, uint32_t size) {
   uint8_t b[18] = {};
   std::memcpy(b, fmt, std::min<uint32_t>(size, sizeof b));
   WavFmt f;
-  f.tag = U16(b);
-  f.channels = U16(b + 2);
-  f.rate = U32(b + 4);
-  f.avgBytes = U32(b + 8);
-  f.blockAlign = U16(b + 12);
-  f.bits = U16(b + 14);
-  f.extraSize = U16(b + 16);
+  f.tag = Bytes_GetU16(b);
+  f.channels = Bytes_GetU16(b + 2);
+  f.rate = Bytes_GetU32(b + 4);
+  f.avgBytes = Bytes_GetU32(b + 8);
+  f.blockAlign = Bytes_GetU16(b + 12);
+  f.bits = Bytes_GetU16(b + 14);
+  f.extraSize = Bytes_GetU16(b + 16);
   return f;
 }
