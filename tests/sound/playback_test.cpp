@@ -146,6 +146,28 @@ TEST_F(Playback, QueryAnswersFromTheRecord) {
   EXPECT_EQ(I(1000, 5), 1);      // a first-seven id answers alone
 }
 
+// Into a text variable a missing sound answers an empty text (a present
+// one its number as text), whatever the id asked.
+TEST_F(Playback, QueryIntoATextVariable) {
+  game.TextVar(1001, {3});
+  files["bgm.wav"] = sndfix::WriteWav(sndfix::Sine(22050, 2, 441, 16000, 500));
+  fx::Scene& s = Main();
+  s.Cmd("snd", {{"path", Text("bgm")}, {"file", Text("bgm.wav")}});
+  s.Cmd("sndget", {{"path", Text("nothing")}, {"vol", Int(0)}, {"out", fx::Elem(1001, {Int(0)})}});
+  s.Cmd("sndget", {{"path", Text("bgm")}, {"channels", Int(0)}, {"out", fx::Elem(1001, {Int(1)})}});
+  s.Cmd("sndget", {{"path", Text("nothing")}, {"file", Int(0)}, {"out", fx::Elem(1001, {Int(2)})}});
+  Idle(s);
+  ASSERT_TRUE(Load());
+  Frames(3);
+  const char* missing = Var_GetStringElement(1001, 0);
+  ASSERT_TRUE(missing);
+  EXPECT_STREQ(missing, "");
+  ASSERT_TRUE(Var_GetStringElement(1001, 1));
+  EXPECT_STREQ(Var_GetStringElement(1001, 1), "2");
+  ASSERT_TRUE(Var_GetStringElement(1001, 2));
+  EXPECT_STREQ(Var_GetStringElement(1001, 2), "");
+}
+
 TEST_F(Playback, DeleteStopsAndFreesTheNode) {
   files["bgm.wav"] = sndfix::WriteWav(sndfix::Sine(kRate, 1, 441, 16000, 1000));
   fx::Scene& s = Main();
