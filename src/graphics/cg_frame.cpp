@@ -10,6 +10,7 @@
 #include <jpeglib.h>
 
 #include "base/base.h"
+#include "base/bytes.h"
 #include "files/files.h"
 #include "graphics/cg_op_shared.h"
 #include "graphics/jpeg_common.h"
@@ -21,10 +22,6 @@ constexpr uint8_t kPattern[16] = {0x5A, 0xC3, 0x1E, 0x96, 0x2D, 0x78, 0xE1, 0x4B
                                   0xB4, 0x0F, 0x87, 0x69, 0xD2, 0x3C, 0xA5, 0xF0};
 
 constexpr uint32_t kFrameSetMagic = 0x54455346;  // "FSET"
-
-uint32_t U32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 }  // namespace
 
@@ -40,9 +37,9 @@ struct FrameSet {
   size_t size;
   const uint8_t* Data() const { return reinterpret_cast<const uint8_t*>(this + 1); }
   uint8_t* Data() { return reinterpret_cast<uint8_t*>(this + 1); }
-  uint32_t Offset(uint32_t i) const { return U32(Data() + framefile::kOffTables + 4 * i); }
-  uint32_t ColourSize(uint32_t i) const { return U32(Data() + framefile::kOffTables + 4 * (count + i)); }
-  uint32_t AlphaSize(uint32_t i) const { return U32(Data() + framefile::kOffTables + 4 * (2 * count + i)); }
+  uint32_t Offset(uint32_t i) const { return Bytes_GetU32(Data() + framefile::kOffTables + 4 * i); }
+  uint32_t ColourSize(uint32_t i) const { return Bytes_GetU32(Data() + framefile::kOffTables + 4 * (count + i)); }
+  uint32_t AlphaSize(uint32_t i) const { return Bytes_GetU32(Data() + framefile::kOffTables + 4 * (2 * count + i)); }
 };
 
 void Cg_ScrambleStream(uint8_t* p, size_t n) {
@@ -54,16 +51,16 @@ void Cg_ScrambleStream(uint8_t* p, size_t n) {
 int Cg_CheckFrameFile(const uint8_t* data, size_t size) {
   using namespace framefile;
   if (!data || size < kOffTables) return -1;
-  uint32_t n = U32(data + kOffCount);
+  uint32_t n = Bytes_GetU32(data + kOffCount);
   if (n < 1 || n > kMaxFrames || kOffTables + 12 * uint64_t(n) > size) return -1;
-  bool alpha = U32(data + kOffAlpha) == 1;
+  bool alpha = Bytes_GetU32(data + kOffAlpha) == 1;
   // Streams lie behind the tables (they may share bytes with each other).
   uint64_t tablesEnd = kOffTables + 12 * uint64_t(n);
   for (uint32_t i = 0; i < n; i++) {
-    uint64_t off = U32(data + kOffTables + 4 * i);
+    uint64_t off = Bytes_GetU32(data + kOffTables + 4 * i);
     if (off < tablesEnd) return -1;
-    uint64_t end = off + U32(data + kOffTables + 4 * (n + i));
-    if (alpha) end += U32(data + kOffTables + 4 * (2 * n + i));
+    uint64_t end = off + Bytes_GetU32(data + kOffTables + 4 * (n + i));
+    if (alpha) end += Bytes_GetU32(data + kOffTables + 4 * (2 * n + i));
     if (end > size) return -1;
   }
   return 0;
@@ -100,9 +97,9 @@ int Cg_AttachFrameFile(LayerImage* rec, const uint8_t* data, size_t size, const 
   Obj_FreeExtraData(rec);
   FrameSet* fs = new (block) FrameSet{};
   fs->magic = kFrameSetMagic;
-  fs->count = U32(data + kOffCount);
-  fs->alpha = U32(data + kOffAlpha) == 1 ? 1 : 0;
-  for (int i = 0; i < 3; i++) fs->values[i] = int32_t(U32(data + kOffValues + 4 * i));
+  fs->count = Bytes_GetU32(data + kOffCount);
+  fs->alpha = Bytes_GetU32(data + kOffAlpha) == 1 ? 1 : 0;
+  for (int i = 0; i < 3; i++) fs->values[i] = int32_t(Bytes_GetU32(data + kOffValues + 4 * i));
   fs->size = size;
   // The streams stay as the file holds them: frames may share bytes (a
   // stream reused by two frames, one frame's alpha image serving as the

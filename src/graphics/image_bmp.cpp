@@ -4,11 +4,9 @@
 
 #include "graphics/graphics.h"
 #include "base/base.h"
+#include "base/bytes.h"
 
 namespace {
-
-uint32_t U16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t U32(const uint8_t* p) { return U16(p) | U16(p + 2) << 16; }
 
 struct BmpInfo {
   uint32_t offset, headerSize, compression, colours;
@@ -47,17 +45,17 @@ int ReadInfo(const uint8_t* d, size_t size, BmpInfo* bi, const char* name) {
     Err_ScriptF(100080, 1, name);
     return -1;
   }
-  bi->offset = U32(d + 10);
-  bi->headerSize = U32(d + 14);
+  bi->offset = Bytes_GetU32(d + 10);
+  bi->headerSize = Bytes_GetU32(d + 14);
   if (bi->offset < 11 || bi->offset > size || bi->headerSize < 40 || 14 + uint64_t(bi->headerSize) > size) {
     Err_ScriptF(100080, 1, name);
     return -1;
   }
-  bi->width = int32_t(U32(d + 18));
-  int32_t h = int32_t(U32(d + 22));
-  bi->bpp = U16(d + 28);
-  bi->compression = U32(d + 30);
-  bi->colours = U32(d + 46);
+  bi->width = int32_t(Bytes_GetU32(d + 18));
+  int32_t h = int32_t(Bytes_GetU32(d + 22));
+  bi->bpp = Bytes_GetU16(d + 28);
+  bi->compression = Bytes_GetU32(d + 30);
+  bi->colours = Bytes_GetU32(d + 46);
   bi->topDown = h < 0;
   bi->height = h < 0 ? (h == INT32_MIN ? INT32_MAX : -h) : h;
   if (bi->width < 1 || bi->height < 1 || bi->width > kImageMaxSide || bi->height > kImageMaxSide) {
@@ -77,8 +75,8 @@ int ReadInfo(const uint8_t* d, size_t size, BmpInfo* bi, const char* name) {
       Err_ScriptF(100080, 1, name);
       return -1;
     }
-    for (int i = 0; i < 3; i++) bi->masks[i] = U32(d + 54 + 4 * i);
-    bi->masks[3] = bi->headerSize >= 56 && 14 + 56 <= size ? U32(d + 54 + 12) : 0;
+    for (int i = 0; i < 3; i++) bi->masks[i] = Bytes_GetU32(d + 54 + 4 * i);
+    bi->masks[3] = bi->headerSize >= 56 && 14 + 56 <= size ? Bytes_GetU32(d + 54 + 12) : 0;
   }
   return 0;
 }
@@ -99,7 +97,7 @@ void DecodeRows(LayerImage* rec, const uint8_t* d, const BmpInfo& bi, const uint
           break;
         }
         case 16: {
-          uint32_t v = U16(row + 2 * x);
+          uint32_t v = Bytes_GetU16(row + 2 * x);
           out[0] = Channel(v, b), out[1] = Channel(v, g), out[2] = Channel(v, r);
           out[3] = a.mask ? Channel(v, a) : 255;
           break;
@@ -108,7 +106,7 @@ void DecodeRows(LayerImage* rec, const uint8_t* d, const BmpInfo& bi, const uint
           out[0] = row[3 * x], out[1] = row[3 * x + 1], out[2] = row[3 * x + 2], out[3] = 255;
           break;
         case 32: {
-          uint32_t v = U32(row + 4 * x);
+          uint32_t v = Bytes_GetU32(row + 4 * x);
           out[0] = Channel(v, b), out[1] = Channel(v, g), out[2] = Channel(v, r);
           out[3] = Channel(v, a);
           if (out[3]) *anyAlpha = true;

@@ -5,6 +5,7 @@
 
 #include "graphics/graphics.h"
 #include "base/base.h"
+#include "base/bytes.h"
 
 namespace {
 
@@ -17,7 +18,15 @@ struct GifReader {
     if (pos >= size) return bad = true, 0;
     return d[pos++];
   }
-  uint32_t U16() { uint32_t lo = U8(); return lo | U8() << 8; }
+  uint32_t U16() {
+    if (size - pos >= 2) {
+      uint32_t v = Bytes_GetU16(d + pos);
+      pos += 2;
+      return v;
+    }
+    uint32_t lo = U8();  // the short end: as two byte reads
+    return lo | U8() << 8;
+  }
   void Skip(size_t n) {
     if (n > size - pos) bad = true, pos = size;
     else pos += n;

@@ -6,10 +6,9 @@
 
 #include "graphics/graphics.h"
 #include "base/base.h"
+#include "base/bytes.h"
 
 namespace {
-
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 // A damaged file (sizes that do not fit the file or the picture, a stream
 // that does not unpack) is refused with 104010 and the file's name, as
@@ -77,16 +76,16 @@ int UnpackOnWorkers(uint8_t* out, const uint8_t* data, uint32_t u1, uint32_t p1,
 
 int Img_DecodeQcg(LayerImage* rec, const uint8_t* data, size_t size, const char* name) {
   if (size < kQcgHeaderSize) return CheckFailed(name);
-  if (U32(data) != qcg::kMagic) Sys_MessageBoxF("", "File Check Error.");  // decoding goes on
-  uint32_t w = U32(data + qcg::kOffWidth), h = U32(data + qcg::kOffHeight);
+  if (Bytes_GetU32(data) != qcg::kMagic) Sys_MessageBoxF("", "File Check Error.");  // decoding goes on
+  uint32_t w = Bytes_GetU32(data + qcg::kOffWidth), h = Bytes_GetU32(data + qcg::kOffHeight);
   if (w == 0 || h == 0 || w > uint32_t(kImageMaxSide) || h > uint32_t(kImageMaxSide)) {
     Err_ScriptF(100091, 1, name);
     return -1;
   }
-  uint32_t comp = U32(data + qcg::kOffCompression);
+  uint32_t comp = Bytes_GetU32(data + qcg::kOffCompression);
   uint64_t pixelBytes = uint64_t(w) * h * 4;
-  uint32_t u1 = U32(data + qcg::kOffUnpacked1), p1 = U32(data + qcg::kOffPacked1);
-  uint32_t u2 = U32(data + qcg::kOffUnpacked2), p2 = U32(data + qcg::kOffPacked2);
+  uint32_t u1 = Bytes_GetU32(data + qcg::kOffUnpacked1), p1 = Bytes_GetU32(data + qcg::kOffPacked1);
+  uint32_t u2 = Bytes_GetU32(data + qcg::kOffUnpacked2), p2 = Bytes_GetU32(data + qcg::kOffPacked2);
   // Validate before the buffer changes, so a bad file leaves the layer as it was.
   if (comp == qcg::kRaw) {
     if (size - kQcgHeaderSize < pixelBytes) return CheckFailed(name);

@@ -13,6 +13,7 @@
 #include "graphics/graphics.h"
 #include "graphics/jpeg_common.h"
 #include "base/base.h"
+#include "base/bytes.h"
 #include "platform/os/os.h"
 
 namespace {
@@ -42,8 +43,6 @@ struct TempOut {
   }
 };
 
-void PutU16(uint8_t* p, uint32_t v) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); }
-void PutU32(uint8_t* p, uint32_t v) { PutU16(p, v & 0xFFFF), PutU16(p + 2, v >> 16); }
 
 bool HasPixels(const LayerImage* rec) { return rec && rec->pixels && rec->width && rec->height; }
 
@@ -84,13 +83,13 @@ int Img_SaveBmp(const LayerImage* rec, const char* path) {
   size_t stride = (size_t(rec->width) * 3 + 3) & ~size_t(3);
   size_t dataSize = stride * rec->height;
   uint8_t head[54] = {'B', 'M'};
-  PutU32(head + 2, uint32_t(54 + dataSize));
-  PutU32(head + 10, 54);
-  PutU32(head + 14, 40);
-  PutU32(head + 18, rec->width);
-  PutU32(head + 22, rec->height);
-  PutU16(head + 26, 1);
-  PutU16(head + 28, 24);
+  Bytes_PutU32(head + 2, uint32_t(54 + dataSize));
+  Bytes_PutU32(head + 10, 54);
+  Bytes_PutU32(head + 14, 40);
+  Bytes_PutU32(head + 18, uint32_t(rec->width));
+  Bytes_PutU32(head + 22, uint32_t(rec->height));
+  Bytes_PutU16(head + 26, 1);
+  Bytes_PutU16(head + 28, 24);
   std::vector<uint8_t> data(dataSize, 0);
   for (uint32_t y = 0; y < rec->height; y++) {
     const uint8_t* src = rec->pixels + size_t(rec->height - 1 - y) * rec->width * 4;
