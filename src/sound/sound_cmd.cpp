@@ -1,13 +1,12 @@
 // Commands 87 (load and control a sound) and 88 (delete sounds): the script
 // side of the sound thread, posting requests into the ring.
 #include <cstring>
-#include <iterator>
 
 #include "base/base.h"
 #include "files/files.h"
 #include "sound/sound_internal.h"
+#include "vm/cmd.h"
 #include "vm/cmd_schema.h"
-#include "vm/vm.h"
 
 namespace {
 
@@ -73,7 +72,7 @@ int32_t LoadFile(ObjNode* node, SoundRec* rec, const char* file) {
 }
 
 void PostValue(ObjNode* node, uint8_t code, int id) {
-  if (g_ArgGiven[id]) Snd_Post(node, code, uint32_t(g_ArgInt[g_ArgGiven[id]]));
+  if (Arg_Given(id)) Snd_Post(node, code, uint32_t(Arg_Int(id, 0)));
 }
 
 }  // namespace
@@ -101,11 +100,11 @@ int32_t Cmd_SoundLoad() {
     int32_t r = LoadFile(node, rec, file);
     if (r <= 0) return r;
   }
-  if (g_ArgGiven[kEnabled]) {
+  if (Arg_Given(kEnabled)) {
     int32_t v;
     {
       std::lock_guard<std::mutex> lock(g_SoundLock);
-      rec->enabled = int8_t(g_ArgInt[g_ArgGiven[kEnabled]] & 0xFF);
+      rec->enabled = int8_t(Arg_Int(kEnabled, 0) & 0xFF);
       v = rec->volume;
     }
     Snd_Post(node, kSndReqSetVolume, uint32_t(v));
@@ -113,24 +112,24 @@ int32_t Cmd_SoundLoad() {
   PostValue(node, kSndReqSetStart, kStart);
   PostValue(node, kSndReqSetLoop, kLoop);
   PostValue(node, kSndReqSetEnd, kEnd);
-  if (g_ArgGiven[kCount]) {
+  if (Arg_Given(kCount)) {
     {
       std::lock_guard<std::mutex> lock(g_SoundLock);
-      rec->totalPlays = int32_t(g_ArgInt[g_ArgGiven[kCount]]);
+      rec->totalPlays = int32_t(Arg_Int(kCount, 0));
     }
     PostValue(node, kSndReqSetPlayCount, kCount);
   }
   PostValue(node, kSndReqSetPan, kPan);
   PostValue(node, kSndReqSetFrequency, kFreq);
   PostValue(node, kSndReqExists, kExists);
-  PostValue(node, g_ArgGiven[kFade] ? kSndReqSetTarget : kSndReqSetVolume, kVolume);
+  PostValue(node, Arg_Given(kFade) ? kSndReqSetTarget : kSndReqSetVolume, kVolume);
   uint32_t fadeMs = uint32_t(Arg_Int(kFadeMs, 0));
-  if (g_ArgGiven[kFade]) {
-    if (g_ArgInt[g_ArgGiven[kFade]] == 1) Snd_WaitDone(Snd_Post(node, kSndReqStart, fadeMs));
+  if (Arg_Given(kFade)) {
+    if (Arg_Int(kFade, 0) == 1) Snd_WaitDone(Snd_Post(node, kSndReqStart, fadeMs));
     else Snd_Post(node, kSndReqFadeOutStop, fadeMs);
   }
-  if (g_ArgGiven[kPause]) {
-    uint32_t v = g_ArgInt[g_ArgGiven[kPause]] == 1 ? 1 : 0;
+  if (Arg_Given(kPause)) {
+    uint32_t v = Arg_Int(kPause, 0) == 1 ? 1 : 0;
     Snd_WaitDone(Snd_Post(node, kSndReqPause, v));
   }
   return 0;
@@ -185,9 +184,9 @@ constexpr CmdArgSchema kQueryArgs[] = {
     {sndq::kEncoding, "encoding", kArgInt, 0, 0}, {sndq::kOut, "out", kArgInt, 0, 0},
 };
 constexpr CmdSchemaEntry kSoundCmds[] = {
-    {kCmdLoad, "snd", Cmd_SoundLoad, kArgCount, kLoadArgs, uint8_t(std::size(kLoadArgs))},
-    {kCmdDelete, "snddel", Cmd_SoundDelete, 1, kDeleteArgs, uint8_t(std::size(kDeleteArgs))},
-    {kCmdQuery, "sndget", Cmd_SoundQuery, sndq::kArgCount, kQueryArgs, uint8_t(std::size(kQueryArgs))},
+    CmdRow(kCmdLoad, "snd", Cmd_SoundLoad, kArgCount, kLoadArgs),
+    CmdRow(kCmdDelete, "snddel", Cmd_SoundDelete, 1, kDeleteArgs),
+    CmdRow(kCmdQuery, "sndget", Cmd_SoundQuery, sndq::kArgCount, kQueryArgs),
 };
 
 // The sound tree's first nodes are made by this subsystem.
@@ -195,4 +194,4 @@ const ObjRootRegistrar kSoundRoots(kTreeSound, Snd_MakeSystemRoot);
 
 }  // namespace
 
-void CmdSchema_RegisterSound() { CmdSchema_Add(kSoundCmds, std::size(kSoundCmds)); }
+void CmdSchema_RegisterSound() { CmdSchema_Add(kSoundCmds); }

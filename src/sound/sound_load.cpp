@@ -74,7 +74,7 @@ SndBytes Snd_MakePlaceholder(uint32_t* size) {
   Bytes_PutU16(p + 20, 1);                // PCM
   Bytes_PutU16(p + 22, 1);                // mono
   Bytes_PutU32(p + 24, kPlaceholderRate);
-  Bytes_PutU32(p + 28, kPlaceholderRate); // bytes a second
+  Bytes_PutU32(p + 28, kPlaceholderRate);  // bytes a second
   Bytes_PutU16(p + 32, 1);                // block align
   Bytes_PutU16(p + 34, 8);                // bits
   std::memcpy(p + 36, "data", 4);

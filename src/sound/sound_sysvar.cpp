@@ -1,9 +1,9 @@
 // The sound's system variables, served to the VM through its hook table:
 // number 4 tells whether the game asks for sound output at all (the
 // engine configuration's byte, whether or not a device opened).
-#include "files/script_data.h"
+#include "files/files.h"
 #include "sound/sound.h"
-#include "vm/sysvar_hooks.h"
+#include "vm/vm.h"
 
 namespace {
 

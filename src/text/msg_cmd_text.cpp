@@ -8,6 +8,7 @@
 #include "base/base.h"
 #include "text/text_internal.h"
 #include "text/text_args.h"
+#include "vm/cmd.h"
 #include "vm/vm.h"
 
 namespace {

@@ -2,11 +2,9 @@
 // and 110. The texts of 106 and the values of 110 are read by the handlers
 // themselves, so their descriptors are raw; so is the one whose two words
 // command 79 keeps.
-#include <iterator>
-
 #include "text/text_internal.h"
 #include "text/text_args.h"
-#include "vm/cmd_schema.h"
+#include "vm/cmd.h"
 
 namespace {
 constexpr uint8_t kForce = 1;
@@ -82,19 +80,15 @@ constexpr CmdArgSchema kMetricArgs[] = {
 };
 
 constexpr CmdSchemaEntry kTextCmds[] = {
-    {kCmdTextStyle, "textstyle", Cmd_TextStyle, stylearg::kCount, kStyleArgs,
-     uint8_t(std::size(kStyleArgs))},
-    {kCmdTextMetrics, "textget", Cmd_TextMetrics, metricarg::kCount, kMetricArgs,
-     uint8_t(std::size(kMetricArgs))},
-    {kCmdMsgEnd, "msgend", Cmd_MsgEnd, 1, kEndArgs, uint8_t(std::size(kEndArgs))},
-    {kCmdMsgSelect, "msg", Cmd_MsgSelect, msgarg::kCount, kSelectArgs,
-     uint8_t(std::size(kSelectArgs))},
-    {kCmdMsgQuery, "msgget", Cmd_MsgQuery, msgquery::kCount, kQueryArgs,
-     uint8_t(std::size(kQueryArgs))},
-    {kCmdMsgText, "msgtext", Cmd_MsgText, 1, kTextArgs, uint8_t(std::size(kTextArgs))},
-    {kCmdMsgPrint, "msgprint", Cmd_MsgPrint, 1, kPrintArgs, uint8_t(std::size(kPrintArgs))},
+    CmdRow(kCmdTextStyle, "textstyle", Cmd_TextStyle, stylearg::kCount, kStyleArgs),
+    CmdRow(kCmdTextMetrics, "textget", Cmd_TextMetrics, metricarg::kCount, kMetricArgs),
+    CmdRow(kCmdMsgEnd, "msgend", Cmd_MsgEnd, 1, kEndArgs),
+    CmdRow(kCmdMsgSelect, "msg", Cmd_MsgSelect, msgarg::kCount, kSelectArgs),
+    CmdRow(kCmdMsgQuery, "msgget", Cmd_MsgQuery, msgquery::kCount, kQueryArgs),
+    CmdRow(kCmdMsgText, "msgtext", Cmd_MsgText, 1, kTextArgs),
+    CmdRow(kCmdMsgPrint, "msgprint", Cmd_MsgPrint, 1, kPrintArgs),
 };
 
 }  // namespace
 
-void CmdSchema_RegisterText() { CmdSchema_Add(kTextCmds, std::size(kTextCmds)); }
+void CmdSchema_RegisterText() { CmdSchema_Add(kTextCmds); }

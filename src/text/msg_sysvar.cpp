@@ -5,7 +5,7 @@
 
 #include "platform/os/os.h"
 #include "text/text_internal.h"
-#include "vm/sysvar_hooks.h"
+#include "vm/vm.h"
 
 namespace {
 
