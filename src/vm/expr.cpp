@@ -11,6 +11,7 @@
 #include "platform/os/os.h"
 #include "base/base.h"
 #include "vm/expr_internal.h"
+#include "vm/expr_ops.h"
 
 using namespace expr;
 
@@ -260,39 +261,54 @@ int OpNotConstant() {
 
 }  // namespace
 
+namespace {
+// The handler of each opcode byte when the evaluator runs; every byte that
+// is no opcode is invalid.
+constexpr ExprOpFn RunHandler(uint8_t byte) {
+  switch (ExprOp(byte)) {
+    case ExprOp::Text: return OpTextLiteral;
+    case ExprOp::Int8: return OpIntLiteral<int8_t>;
+    case ExprOp::Int16: return OpIntLiteral<int16_t>;
+    case ExprOp::Int32: return OpIntLiteral<int32_t>;
+    case ExprOp::Int64: return OpIntLiteral<int64_t>;
+    case ExprOp::Double: return OpFloatLiteral;
+    case ExprOp::VarValue: return OpVarValue;
+    case ExprOp::VarOpen: return OpVarOpen;
+    case ExprOp::VarWhole: return OpVarWhole;
+    case ExprOp::VarClose: return OpVarClose;
+    case ExprOp::Negate: return OpNegate;
+    case ExprOp::ToText: return OpToText;
+    case ExprOp::ToNumber: return OpToNumber;
+    case ExprOp::Add: return OpAdd;
+    case ExprOp::Sub: return OpSub;
+    case ExprOp::Mul: return OpMul;
+    case ExprOp::Div: return OpDiv;
+    case ExprOp::Mod: return OpMod;
+    case ExprOp::BitAnd: return OpBitAnd;
+    case ExprOp::BitOr: return OpBitOr;
+    case ExprOp::BitXor: return OpBitXor;
+    case ExprOp::LogAnd: return OpLogAnd;
+    case ExprOp::LogOr: return OpLogOr;
+    case ExprOp::Equal: return OpEqual;
+    case ExprOp::NotEqual: return OpNotEqual;
+    case ExprOp::Greater: return OpGreater;
+    case ExprOp::Less: return OpLess;
+    case ExprOp::GreaterEq: return OpGreaterEq;
+    case ExprOp::LessEq: return OpLessEq;
+    case ExprOp::Separator: return OpSeparator;
+  }
+  return OpInvalid;
+}
+
+// The variable opcodes: the ones load mode replaces.
+constexpr ExprOp kVarOps[] = {ExprOp::VarValue, ExprOp::VarOpen, ExprOp::VarWhole};
+}  // namespace
+
 void Expr_InitOpTable(int flag) {
-  for (auto& h : g_ExprOpHandlers) h = OpInvalid;
-  auto set = [](char c, ExprOpFn f) { g_ExprOpHandlers[uint8_t(c)] = f; };
-  set('M', OpTextLiteral);
-  set('B', OpIntLiteral<int8_t>);
-  set('W', OpIntLiteral<int16_t>);
-  set('I', OpIntLiteral<int32_t>);
-  set('L', OpIntLiteral<int64_t>);
-  set('F', OpFloatLiteral);
-  set('H', flag ? OpVarValue : OpNotConstant);
-  set('V', flag ? OpVarOpen : OpNotConstant);
-  set('v', flag ? OpVarWhole : OpNotConstant);
-  set(')', OpVarClose);
-  set('R', OpNegate);
-  set('s', OpToText);
-  set('i', OpToNumber);
-  set('+', OpAdd);
-  set('-', OpSub);
-  set('*', OpMul);
-  set('/', OpDiv);
-  set('%', OpMod);
-  set('A', OpBitAnd);
-  set('O', OpBitOr);
-  set('^', OpBitXor);
-  set('&', OpLogAnd);
-  set('|', OpLogOr);
-  set('=', OpEqual);
-  set('!', OpNotEqual);
-  set('>', OpGreater);
-  set('<', OpLess);
-  set('Z', OpGreaterEq);
-  set('S', OpLessEq);
-  set(',', OpSeparator);
+  for (int b = 0; b < 256; ++b) g_ExprOpHandlers[b] = RunHandler(uint8_t(b));
+  if (!flag) {
+    for (ExprOp op : kVarOps) g_ExprOpHandlers[Expr_OpByte(op)] = OpNotConstant;
+  }
   g_Expr.quiet = flag ? 0 : 1;
 }
 
@@ -318,7 +334,7 @@ int Expr_Run(const uint8_t* p, uint32_t len) {
   while (p != end) {
     size_t left = size_t(end - p);
     if (left < 3) return Fail(900030);
-    uint16_t n = uint16_t(p[1] | p[2] << 8);
+    uint16_t n = Bytes_GetU16(p + 1);
     if (left - 3 < n) return Fail(900030);
     e.tok = p + 3;
     e.plen = n;
@@ -360,7 +376,7 @@ constexpr uint32_t kShortMaxLen = 2 * (3 + 8) + 3;
   ExprState& e = g_Expr;
   if (len > kShortMaxLen || e.refOnly || e.quiet) return false;
   ShortIntExpr s;
-  if (len == 11 && p[0] == 'L' && p[1] == 8 && p[2] == 0) {
+  if (len == 11 && p[0] == Expr_OpByte(ExprOp::Int64) && p[1] == 8 && p[2] == 0) {
     // One 8-byte literal, the commonest argument: no decode needed.
     *out = Load<int64_t>(p + 3);
   } else if (!Expr_DecodeShortInt(p, len, &s) || !RunShortInt(s, out)) {

@@ -1,9 +1,14 @@
 // Helpers shared by the evaluator's source files (not part of vm.h).
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
+#include "base/bytes.h"
+
+#include "vm/expr_ops.h"
 #include "vm/vm.h"
 
 namespace expr {
@@ -33,12 +38,15 @@ bool ReadVarPayload(uint8_t* sigil, int32_t* var);
 // Sigil kind: '#' 2, '`' 1, anything else 0 (push the value).
 inline uint8_t SigilKind(uint8_t c) { return c == '#' ? 2 : c == '`' ? 1 : 0; }
 
-// Little-endian loads from unaligned bytes.
+// A literal or variable number of a token's payload, little-endian and
+// unaligned: int8_t, int16_t, int32_t, int64_t or double.
 template <typename T>
 inline T Load(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
+  if constexpr (sizeof(T) == 1) return T(p[0]);
+  else if constexpr (sizeof(T) == 2) return T(Bytes_GetU16(p));
+  else if constexpr (sizeof(T) == 4) return T(Bytes_GetU32(p));
+  else if constexpr (std::is_floating_point_v<T>) return std::bit_cast<T>(Bytes_GetU64(p));
+  else return T(Bytes_GetU64(p));
 }
 
 // Integer forms of the arithmetic operators (wrapping; x / 0 and x % 0 give
@@ -69,15 +77,15 @@ inline bool ShortReadInt(uint32_t num, int64_t* out) {
 }
 
 inline int64_t ShortBinary(uint8_t op, int64_t a, int64_t b) {
-  switch (op) {
-    case '+': return IntAdd(a, b);
-    case '-': return IntSub(a, b);
-    case '*': return IntMul(a, b);
-    case '/': return IntDiv(a, b);
-    case '%': return IntMod(a, b);
-    case 'A': return a & b;
-    case 'O': return a | b;
-    default: return a ^ b;  // '^', the only other short operator
+  switch (ExprOp(op)) {
+    case ExprOp::Add: return IntAdd(a, b);
+    case ExprOp::Sub: return IntSub(a, b);
+    case ExprOp::Mul: return IntMul(a, b);
+    case ExprOp::Div: return IntDiv(a, b);
+    case ExprOp::Mod: return IntMod(a, b);
+    case ExprOp::BitAnd: return a & b;
+    case ExprOp::BitOr: return a | b;
+    default: return a ^ b;  // BitXor, the only other short operator
   }
 }
 
@@ -91,12 +99,12 @@ inline bool RunShortInt(const ShortIntExpr& e, int64_t* out) {
 }
 
 // Token handlers by family.
-int OpVarValue();    // 'H'
-int OpVarOpen();     // 'V'
-int OpVarClose();    // ')'
-int OpVarWhole();    // 'v'
-int OpTextLiteral(); // 'M'
-int OpToText();      // 's'
-int OpToNumber();    // 'i'
+int OpVarValue();     // ExprOp::VarValue
+int OpVarOpen();      // ExprOp::VarOpen
+int OpVarClose();     // ExprOp::VarClose
+int OpVarWhole();     // ExprOp::VarWhole
+int OpTextLiteral();  // ExprOp::Text
+int OpToText();       // ExprOp::ToText
+int OpToNumber();     // ExprOp::ToNumber
 
 }  // namespace expr

@@ -2,7 +2,7 @@
 // task pointed at the label "SYSTEM_START".
 #include <cstring>
 
-#include "files/script_internal.h"
+#include "files/script_read.h"
 #include "vm/script_load.h"
 #include "base/base.h"
 #include "vm/cmd_schema.h"
@@ -26,7 +26,6 @@ int StartSystemTask(const LabelRec& label) {
 
 int Script_LoadAll() {
   VarOp_InitTable();
-  Expr_InitOpTable(1);
   CmdSchema_Init();
   if (Script_LoadErrorTexts() || Script_LoadCommandTable() || Script_LoadVarCounts() ||
       Script_LoadSceneList() || Script_LoadVarFile()) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/bytes.h"
 #include "files/files.h"
 #include "files/formats.h"
 #include "shell/startup.h"
@@ -12,21 +13,10 @@
 namespace fx {
 
 void PutU8(std::string& s, uint8_t v) { s.push_back(char(v)); }
-void PutU16(std::string& s, uint16_t v) {
-  PutU8(s, uint8_t(v));
-  PutU8(s, uint8_t(v >> 8));
-}
-void PutU32(std::string& s, uint32_t v) {
-  PutU16(s, uint16_t(v));
-  PutU16(s, uint16_t(v >> 16));
-}
-void PutU64(std::string& s, uint64_t v) {
-  PutU32(s, uint32_t(v));
-  PutU32(s, uint32_t(v >> 32));
-}
-void PatchU32(std::string& s, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s[at + i] = char(uint8_t(v >> (8 * i)));
-}
+void PutU16(std::string& s, uint16_t v) { Bytes_AppendU16(s, v); }
+void PutU32(std::string& s, uint32_t v) { Bytes_AppendU32(s, v); }
+void PutU64(std::string& s, uint64_t v) { Bytes_AppendU64(s, v); }
+void PatchU32(std::string& s, size_t at, uint32_t v) { Bytes_PutU32(reinterpret_cast<uint8_t*>(s.data() + at), v); }
 
 void SceneKey(uint8_t key[4]) {
   uint32_t crc = Crc32_Block(kSceneKeyWord, sizeof kSceneKeyWord - 1);
@@ -54,11 +44,11 @@ bool IsDouble(uint8_t t) { return t == kTypeDouble || t == kTypeTextDouble; }
 bool IsText(uint8_t t) { return t == kTypeText || t == kTypeTextDouble; }
 }  // namespace
 
-Expr Int(int64_t v) { return {Token('L', Bytes(v)), kTypeInt}; }
-Expr Int8(int8_t v) { return {Token('B', Bytes(v)), kTypeInt}; }
-Expr Int16(int16_t v) { return {Token('W', Bytes(v)), kTypeInt}; }
-Expr Int32(int32_t v) { return {Token('I', Bytes(v)), kTypeInt}; }
-Expr Dbl(double v) { return {Token('F', Bytes(v)), kTypeDouble}; }
+Expr Int(int64_t v) { return {Token(ExprOp::Int64, Bytes(v)), kTypeInt}; }
+Expr Int8(int8_t v) { return {Token(ExprOp::Int8, Bytes(v)), kTypeInt}; }
+Expr Int16(int16_t v) { return {Token(ExprOp::Int16, Bytes(v)), kTypeInt}; }
+Expr Int32(int32_t v) { return {Token(ExprOp::Int32, Bytes(v)), kTypeInt}; }
+Expr Dbl(double v) { return {Token(ExprOp::Double, Bytes(v)), kTypeDouble}; }
 
 Expr Text(const std::string& s) {
   std::string p = "\"";
@@ -67,34 +57,47 @@ Expr Text(const std::string& s) {
     p.push_back(c);
   }
   p.push_back('"');
-  return {Token('M', p), kTypeText};
+  return {Token(ExprOp::Text, p), kTypeText};
 }
 
-Expr Var(int32_t num, char sigil) { return {Token('H', VarPayload(sigil, num)), kTypeInt}; }
-Expr Whole(int32_t num, char sigil) { return {Token('v', VarPayload(sigil, num)), kTypeInt}; }
+Expr Var(int32_t num, char sigil) { return {Token(ExprOp::VarValue, VarPayload(sigil, num)), kTypeInt}; }
+Expr Whole(int32_t num, char sigil) { return {Token(ExprOp::VarWhole, VarPayload(sigil, num)), kTypeInt}; }
 
 Expr Elem(int32_t num, const std::vector<Expr>& idx, char sigil) {
-  Expr e{Token('V', VarPayload(sigil, num)), kTypeInt};
+  Expr e{Token(ExprOp::VarOpen, VarPayload(sigil, num)), kTypeInt};
   for (const Expr& i : idx) e.bytes += i.bytes;
-  e.bytes += Token(')');
+  e.bytes += Token(ExprOp::VarClose);
   return e;
 }
 
-Expr Bin(const Expr& a, const Expr& b, char op) {
+namespace {
+// Comparisons and the logical operators give a number whatever they compare.
+bool GivesNumber(ExprOp op) {
+  switch (op) {
+    case ExprOp::Equal: case ExprOp::NotEqual: case ExprOp::Greater: case ExprOp::Less:
+    case ExprOp::GreaterEq: case ExprOp::LessEq: case ExprOp::LogAnd: case ExprOp::LogOr:
+      return true;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
+Expr Bin(const Expr& a, const Expr& b, ExprOp op) {
   bool dbl = IsDouble(a.type) || IsDouble(b.type);
   bool txt = IsText(a.type) || IsText(b.type);
   uint8_t t;
-  if (std::strchr("=!><ZS&|", op)) t = dbl ? kTypeDouble : kTypeInt;
+  if (GivesNumber(op)) t = dbl ? kTypeDouble : kTypeInt;
   else if (txt) t = dbl ? kTypeTextDouble : kTypeText;
   else t = dbl ? kTypeDouble : kTypeInt;
-  return {a.bytes + b.bytes + Token(uint8_t(op)), t};
+  return {a.bytes + b.bytes + Token(op), t};
 }
 
-Expr Un(const Expr& a, char op) {
+Expr Un(const Expr& a, ExprOp op) {
   uint8_t t = a.type;
-  if (op == 's') t = IsDouble(t) ? kTypeTextDouble : kTypeText;
-  if (op == 'i') t = IsDouble(t) ? kTypeDouble : kTypeInt;
-  return {a.bytes + Token(uint8_t(op)), t};
+  if (op == ExprOp::ToText) t = IsDouble(t) ? kTypeTextDouble : kTypeText;
+  if (op == ExprOp::ToNumber) t = IsDouble(t) ? kTypeDouble : kTypeInt;
+  return {a.bytes + Token(op), t};
 }
 
 namespace {
@@ -103,7 +106,7 @@ int64_t ParseInt(const std::string& s) { return std::stoll(s, nullptr, 0); }
 // One token of the mini-syntax, starting at `i`; advances `i`.
 std::string AsmToken(const std::string& src, size_t& i) {
   char c = src[i];
-  if (c == 'M') {
+  if (ExprOp(c) == ExprOp::Text) {
     size_t q = i + 1;
     if (q >= src.size() || src[q] != '"') throw std::invalid_argument("M needs a quoted text");
     std::string p = "\"";
@@ -114,25 +117,26 @@ std::string AsmToken(const std::string& src, size_t& i) {
     }
     p.push_back('"');
     i = k + 1;
-    return Token('M', p);
+    return Token(ExprOp::Text, p);
   }
   size_t end = src.find(' ', i);
   if (end == std::string::npos) end = src.size();
   std::string word = src.substr(i, end - i);
   i = end;
   std::string arg = word.substr(1);
-  switch (c) {
-    case 'B': return Token('B', Bytes(int8_t(ParseInt(arg))));
-    case 'W': return Token('W', Bytes(int16_t(ParseInt(arg))));
-    case 'I': return Token('I', Bytes(int32_t(ParseInt(arg))));
-    case 'L': return Token('L', Bytes(int64_t(ParseInt(arg))));
-    case 'F': return Token('F', Bytes(std::stod(arg)));
-    case 'H':
-    case 'V':
-    case 'v':
+  // A token's letter is its opcode byte.
+  switch (ExprOp(c)) {
+    case ExprOp::Int8: return Token(ExprOp::Int8, Bytes(int8_t(ParseInt(arg))));
+    case ExprOp::Int16: return Token(ExprOp::Int16, Bytes(int16_t(ParseInt(arg))));
+    case ExprOp::Int32: return Token(ExprOp::Int32, Bytes(int32_t(ParseInt(arg))));
+    case ExprOp::Int64: return Token(ExprOp::Int64, Bytes(int64_t(ParseInt(arg))));
+    case ExprOp::Double: return Token(ExprOp::Double, Bytes(std::stod(arg)));
+    case ExprOp::VarValue:
+    case ExprOp::VarOpen:
+    case ExprOp::VarWhole:
       if (arg.size() < 2) throw std::invalid_argument("variable token needs sigil and number");
       return Token(uint8_t(c), VarPayload(arg[0], int32_t(ParseInt(arg.substr(1)))));
-    case '!':
+    case ExprOp::NotEqual:  // "!xx": any opcode byte, by its hex digits
       if (word.size() == 3) return Token(uint8_t(std::stoi(arg, nullptr, 16)));
       [[fallthrough]];
     default:

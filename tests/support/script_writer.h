@@ -43,6 +43,8 @@
 #include <string>
 #include <vector>
 
+#include "vm/expr_ops.h"
+
 class TempDir;
 
 namespace fx {
@@ -66,24 +68,28 @@ struct Expr {
   }
 };
 
-// One token: opcode and payload.
+// One token: opcode and payload (any byte, for hostile-input tests).
 std::string Token(uint8_t op, const std::string& payload = "");
+inline std::string Token(ExprOp op, const std::string& payload = "") { return Token(Expr_OpByte(op), payload); }
 
-Expr Int(int64_t v);            // 'L'
-Expr Int8(int8_t v);            // 'B'
-Expr Int16(int16_t v);          // 'W'
-Expr Int32(int32_t v);          // 'I'
-Expr Dbl(double v);             // 'F', value type 2
-Expr Text(const std::string& s);  // 'M' with quotes; value type 3
-Expr Var(int32_t num, char sigil = '$');  // 'H'
-Expr Elem(int32_t num, const std::vector<Expr>& idx, char sigil = '$');  // V ... )
-Expr Whole(int32_t num, char sigil = '$');  // 'v'
-// Postfix: a b op / a op.
-Expr Bin(const Expr& a, const Expr& b, char op);
-Expr Un(const Expr& a, char op);
-inline Expr Add(const Expr& a, const Expr& b) { return Bin(a, b, '+'); }
-inline Expr Sub(const Expr& a, const Expr& b) { return Bin(a, b, '-'); }
-inline Expr Mul(const Expr& a, const Expr& b) { return Bin(a, b, '*'); }
+Expr Int(int64_t v);            // Int64
+Expr Int8(int8_t v);            // Int8
+Expr Int16(int16_t v);          // Int16
+Expr Int32(int32_t v);          // Int32
+Expr Dbl(double v);             // Double, value type 2
+Expr Text(const std::string& s);  // Text with quotes; value type 3
+Expr Var(int32_t num, char sigil = '$');  // VarValue
+Expr Elem(int32_t num, const std::vector<Expr>& idx, char sigil = '$');  // VarOpen ... VarClose
+Expr Whole(int32_t num, char sigil = '$');  // VarWhole
+// Postfix: a b op / a op. An operator may also be written as its opcode
+// byte ('+', '=', 's').
+Expr Bin(const Expr& a, const Expr& b, ExprOp op);
+Expr Un(const Expr& a, ExprOp op);
+inline Expr Bin(const Expr& a, const Expr& b, char op) { return Bin(a, b, ExprOp(op)); }
+inline Expr Un(const Expr& a, char op) { return Un(a, ExprOp(op)); }
+inline Expr Add(const Expr& a, const Expr& b) { return Bin(a, b, ExprOp::Add); }
+inline Expr Sub(const Expr& a, const Expr& b) { return Bin(a, b, ExprOp::Sub); }
+inline Expr Mul(const Expr& a, const Expr& b) { return Bin(a, b, ExprOp::Mul); }
 // The mini-syntax above; the value type is 1 unless given.
 Expr Asm(const std::string& src, uint8_t type = kTypeInt);
 

@@ -309,6 +309,28 @@ TEST_F(Expr, LoadModeStopsAtVariablesWithoutReport) {
   EXPECT_TRUE(log.Empty());
 }
 
+// The compiled files' opcode bytes, written out here rather than taken from
+// the opcode list, so a wrong value there fails: each has its own handler,
+// every other byte the invalid one (byte 0 is never an opcode), and load
+// mode replaces exactly the three variable opcodes.
+TEST(ExprTable, OpcodeBytesOfTheFileFormat) {
+  const std::string ops = "BWILFMHV)vRsi+-*/%AO^&|=!><ZS,";
+  ExprOpFn invalid = g_ExprOpHandlers[0];
+  ExprOpFn run[256];
+  for (int b = 0; b < 256; ++b) {
+    run[b] = g_ExprOpHandlers[b];
+    bool listed = b != 0 && ops.find(char(b)) != std::string::npos;
+    EXPECT_EQ(run[b] != invalid, listed) << "opcode byte " << b;
+  }
+  Expr_InitOpTable(0);
+  for (int b = 0; b < 256; ++b) {
+    bool variable = b == 'H' || b == 'V' || b == 'v';
+    EXPECT_EQ(g_ExprOpHandlers[b] != run[b], variable) << "opcode byte " << b;
+  }
+  Expr_InitOpTable(1);
+  for (int b = 0; b < 256; ++b) EXPECT_EQ(g_ExprOpHandlers[b], run[b]) << "opcode byte " << b;
+}
+
 TEST_F(Expr, LastVariableOutputs) {
   I("V$1001 L2 L1 )");
   EXPECT_EQ(g_Expr.lastVar, 1001u);
