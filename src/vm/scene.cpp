@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/bytes.h"
 #include "files/files.h"
 #include "base/base.h"
 #include "vm/vm.h"
@@ -28,12 +29,6 @@ int Scene_AllocTable(uint32_t count) {
 
 
 namespace {
-
-uint32_t U32At(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
 
 // Fewest descriptors a command needs, where its handler reads a descriptor
 // by position.
@@ -120,8 +115,8 @@ void PlanAssignments(SceneRec& s) {
 bool BuildScene(SceneRec& s, uint32_t size) {
   uint8_t* img = s.image;
   if (size < kSceneHeaderSize) return false;
-  uint32_t n = U32At(img + 8), isz = U32At(img + 12), dsz = U32At(img + 16);
-  uint32_t esz = U32At(img + 20), lsz = U32At(img + 24);
+  uint32_t n = Bytes_GetU32(img + 8), isz = Bytes_GetU32(img + 12), dsz = Bytes_GetU32(img + 16);
+  uint32_t esz = Bytes_GetU32(img + 20), lsz = Bytes_GetU32(img + 24);
   if (uint64_t(n) * 4 != isz || uint64_t(n) * 4 != lsz || dsz % sizeof(ArgDesc) != 0) return false;
   if (kSceneHeaderSize + uint64_t(isz) + dsz + esz + lsz > size) return false;
   uint8_t* ins = img + kSceneHeaderSize;
@@ -141,8 +136,8 @@ bool BuildScene(SceneRec& s, uint32_t size) {
   s.lines.resize(n);
   uint64_t used = 0, descCount = dsz / sizeof(ArgDesc);
   for (uint32_t k = 0; k < n; ++k) {
-    Instruction in;
-    std::memcpy(&in, ins + 4 * k, 4);
+    const uint8_t* at = ins + 4 * k;
+    Instruction in{at[0], at[1], Bytes_GetU16(at + 2)};
     if (used + in.argc > descCount) return false;
     if (!DescriptorsValid(in.cmd, desc + used, in.argc, n, esz)) return false;
     s.desc[k] = desc + used;
@@ -151,7 +146,7 @@ bool BuildScene(SceneRec& s, uint32_t size) {
     s.handlers[k] = h ? h : Cmd_Unknown;
     s.extra[k] = in.extra;
     s.argc[k] = in.argc;
-    std::memcpy(&s.lines[k], lines + 4 * k, 4);
+    s.lines[k] = Bytes_GetU32(lines + 4 * k);
   }
   SceneCode& c = s.code;
   c.count = n;

@@ -2,12 +2,12 @@
 // texts, the command table, variable counts, the scene list, the variable
 // definitions and the labels, and Script_LoadAll, which reads them all in
 // their order and points the "SYSTEM" task at its start label. They find
-// their files through the resource files (files/script_internal.h).
+// their files through the compiled-data readers (files/script_read.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-#include "files/script_data.h"
+#include "files/script_read.h"
 #include "vm/vm_limits.h"
 
 // ---- Command table (qvc.qbn) --------------------------------------------

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "files/script_internal.h"
+#include "files/script_read.h"
 #include "vm/script_load.h"
 #include "base/base.h"
 #include "vm/vm.h"

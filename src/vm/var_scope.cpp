@@ -1,8 +1,9 @@
 // Variable definitions (qvv.qbn): applying the global records at start-up,
 // a scene's records when it loads, and the group reset.
+#include <bit>
 #include <cstring>
 
-#include "files/script_data.h"
+#include "files/script_read.h"
 #include "base/base.h"
 #include "vm/expr_internal.h"
 
@@ -20,8 +21,7 @@ size_t VarDef_Parse(const uint8_t* p, const uint8_t* end, VarDefView* out) {
   if (v.type == 1) {
     v.initInt = int64_t(r.U64());
   } else if (v.type == 2) {
-    uint64_t bits = r.U64();
-    std::memcpy(&v.initDbl, &bits, 8);
+    v.initDbl = std::bit_cast<double>(r.U64());
   } else {
     v.initLen = r.U16();
     v.initExpr = r.Bytes(v.initLen);
