@@ -29,6 +29,7 @@
 #include <thread>
 #include <cstring>
 #include <mutex>
+#include <memory>
 #include <vector>
 
 #include "base/base.h"
@@ -60,6 +61,7 @@ struct PeerFigures {
   double mix[kMixCountsN] = {}, plain[kMixCountsN] = {};
   double ogg = 0, ovRead = 0;
   double oggVoices = 0;  // 32 Ogg voices, mixer and refills
+  double ovReadTurns = 0;  // 32 open ov_read decoders, half a second each in turn
 };
 PeerFigures g_Peer;
 
@@ -326,6 +328,50 @@ void OvReadSecond(benchmark::State& st) {
   ov_clear(&vf);
 }
 
+// The peer of the 32 voices' decoding: 32 decoders open at once over the
+// same stream, each reading half a second in its turn as the refills do, so
+// that the library pays for 32 decoders' state in the caches as the voices
+// do (ov_read of one stream times 32 does not).
+void OvRead32InTurn(benchmark::State& st) {
+  std::string file = OggPeerFile();
+  struct Peer {
+    SndOggSource src;
+    OggVorbis_File vf;
+  };
+  std::vector<std::unique_ptr<Peer>> peers;
+  for (int i = 0; i < kVoices; ++i) {
+    auto p = std::make_unique<Peer>();
+    p->src = SndOggSource{reinterpret_cast<const uint8_t*>(file.data()), uint32_t(file.size()), 0};
+    if (ov_open_callbacks(&p->src, &p->vf, nullptr, 0, Snd_OggCallbacks()) != 0) {
+      st.SkipWithError("the stream does not open");
+      for (auto& q : peers) ov_clear(&q->vf);
+      return;
+    }
+    peers.push_back(std::move(p));
+  }
+  const long half = long(ov_info(&peers[0]->vf, -1)->channels) * ov_info(&peers[0]->vf, -1)->rate;
+  std::vector<char> pcm(size_t(half) + 4096);
+  double best = 0;
+  for (auto _ : st) {
+    double t0 = ThreadSeconds();
+    for (int turn = 0; turn < 2; ++turn) {
+      for (auto& p : peers) {
+        for (long have = 0; have < half;) {
+          int section = 0;
+          long n = ov_read(&p->vf, pcm.data() + have, 4096, 0, 2, 1, &section);
+          if (n < 0) break;
+          if (n == 0) ov_time_seek(&p->vf, 0.0);
+          have += n;
+        }
+      }
+    }
+    KeepFastest(&best, ThreadSeconds() - t0);
+    benchmark::DoNotOptimize(pcm.data());
+  }
+  g_Peer.ovReadTurns = best;
+  for (auto& p : peers) ov_clear(&p->vf);
+}
+
 void PrintSummary() {
   std::printf("\n");
   for (int k = 0; k < kMixCountsN; ++k) {
@@ -340,6 +386,9 @@ void PrintSummary() {
     std::printf("32 ogg voices: %.2f %% of a core (mixer and refills, fastest second)", g_Peer.oggVoices * 100);
     // What the library alone takes for the same 32 seconds of sound.
     if (g_Peer.ovRead > 0) std::printf("; 32 x ov_read: %.2f %%", g_Peer.ovRead * kVoices * 100);
+    if (g_Peer.ovReadTurns > 0)
+      std::printf("; 32 ov_read decoders in turn: %.2f %% (voices / decoders %.2f)", g_Peer.ovReadTurns * 100,
+                  g_Peer.oggVoices / g_Peer.ovReadTurns);
     std::printf("\n");
   }
 }
@@ -510,6 +559,7 @@ BENCHMARK(BM_Mix32Voices)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainMix32Voices)->Unit(benchmark::kMillisecond);
 BENCHMARK(OggStreamSecond)->Name("BM_OggStreamSecond")->Unit(benchmark::kMillisecond);
 BENCHMARK(OvReadSecond)->Name("BM_OvReadSecond")->Unit(benchmark::kMillisecond);
+BENCHMARK(OvRead32InTurn)->Name("BM_OvRead32InTurn")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
