@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "files/files.h"
+#include "files/files_internal.h"
 #include "platform/os/os.h"
 #include "shell/shell.h"
 // The pack fixture writer, compiled into this program.

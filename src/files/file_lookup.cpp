@@ -6,6 +6,7 @@
 
 #include "files/file_host.h"
 #include "files/files.h"
+#include "files/files_internal.h"
 #include "base/base.h"
 #include "platform/os/os.h"
 

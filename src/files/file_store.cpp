@@ -6,6 +6,7 @@
 
 #include "base/bytes.h"
 #include "files/files.h"
+#include "files/files_internal.h"
 #include "base/base.h"
 
 CompiledFiles g_CompiledFiles;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/helpers.h"
+#include "base/base.h"
 #include "files/files_limits.h"
 
 // ---- File references ---------------------------------------------------
@@ -89,23 +89,10 @@ int File_Resolve(FileRef& ref, char* out, const char* name, int kind);
 // found, else the source kind; negative when the pack source failed. With
 // setType a loose file's type comes from its name.
 int File_Lookup(FileRef& ref, const char* name, bool setType);
-// The single finders; each gives its source kind on a hit (and records the
-// place), else 0. File_FindInIndex answers from the index alone (it opens
-// no pack: a pack gone since start-up is reported by the load).
-int File_FindInMemCache(FileRef& ref, const char* name);
-int File_FindInStore(FileRef& ref, const char* name);
-int File_FindInIndex(FileRef& ref, const char* name);
-// Whether a loose file (not a folder) of that Windows-style name exists.
-bool File_Exists(const char* name);
-
-// Loaders: 0 with size and data set, else -3 or -2 after the failure was
-// reported (104010, 104030, and the pack loader's own numbers). `name`
-// serves in messages.
-int File_LoadFromMemCache(FileRef& ref, const char* name);
-int File_LoadFromStore(FileRef& ref, const char* name);
-int File_LoadPackEntry(FileRef& ref, const char* name);
-int File_LoadLooseFile(FileRef& ref, const char* name);
-// The loader of ref.source; an unknown source counts as -2.
+// Loads the file a finder placed in `ref`: 0 with size and data set, else
+// -3 or -2 after the failure was reported (104010, 104030 and the pack
+// loader's own numbers; an unknown source counts as -2). `name` serves in
+// messages.
 int File_Load(FileRef& ref, const char* name);
 // Finds and loads a file that the caller needs, reporting a miss as 104060,
 // a failed pack as 104010 (and the loaders' own failures): 0 or negative.
@@ -130,19 +117,7 @@ extern uint8_t g_DataPackaged;
 
 // ---- Compiler store (file_store.cpp) -----------------------------------
 // Files handed over by the external compiler, or by a test or tool that
-// gives the engine a game without the disk. Names are kept lower-cased.
-struct CompiledFile {
-  std::string name;
-  uint32_t size = 0;
-  const uint8_t* data = nullptr;  // into the store's area
-};
-struct CompiledFiles {
-  std::vector<uint8_t> area;  // one copy of the handed-over data area
-  std::vector<CompiledFile> entries;
-};
-// Written once at start-up (compiler link, or a test); read by the lookup.
-extern CompiledFiles g_CompiledFiles;
-
+// gives the engine a game without the disk.
 // Takes a copy of a data area in the compiler's layout: `count` records of
 // {u32 name length, name, u32 data length, data}. 0, or -1 after 104010 when
 // a record runs past the area (the store is then left empty).
@@ -150,26 +125,10 @@ int File_StoreSetArea(const uint8_t* area, size_t size, uint32_t count);
 void File_StoreClear();
 
 // ---- Preload memory cache (data; filled by the preload command) --------
-struct MemCacheSlot {
-  char* name = nullptr;  // resolved lower-case name with its extension
-  uint32_t size = 0;
-  uint8_t type = 0;
-  uint8_t* data = nullptr;
-};
-struct MemCacheGroup {
-  int32_t count = 0;
-  uint64_t total = 0;
-  MemCacheSlot slots[kMemCacheSlots + 1];
-};
-// Frame thread only.
-extern MemCacheGroup g_MemCache[kMemCacheGroups];
-
 // Resolves `name` (kind 0 image, 1 sound) and keeps the file in group 0..3:
 // a file already in that group becomes its newest; a full group drops its
 // oldest. 0 done or found nowhere, -1 after a reported failure (mem_cache.cpp).
 int File_PreloadToMemCache(int group, const char* name, int kind);
-// Frees a slot and moves the later ones down (the count is the caller's).
-void File_FreeMemCacheSlot(int group, int slot);
 // Empties every group (tests, shut-down).
 void File_ClearMemCache();
 
@@ -187,35 +146,8 @@ std::vector<std::string> File_SplitTextTable(const uint8_t* data, size_t len);
 int64_t File_CountTextTable(const uint8_t* data, size_t len);
 
 // ---- Pack archives (pack_index.cpp, pack_file.cpp, pack_extract.cpp) ---
-// Name-length decoding table and the scene key, built by Pack_InitNameTable.
-extern uint8_t g_PackLenTable[256];
+// The scene key, built by Pack_InitNameTable.
 extern uint8_t g_SceneKey[4];
-
-// The registered packs. `names` are the registered names (lower-cased,
-// '\'-separated, as found by the folder walk: ".\pac\data.qpf"), used in
-// messages and for the update-pack test; `hostPaths` are where they are
-// opened. Written by Pack_BuildIndex at start-up only.
-struct PackList {
-  uint32_t count = 0;
-  std::vector<std::string> names;
-  std::vector<std::string> hostPaths;
-};
-extern PackList g_PackList;
-
-// One row per directory entry of every registered pack, sorted by hash.
-// Each row keeps its decoded, lower-cased name (in `names`, at nameAt, of
-// nameLen bytes) and its type byte, so that a lookup never opens a pack.
-struct PackIndex {
-  uint32_t count = 0;
-  std::vector<uint32_t> hash;
-  std::vector<uint32_t> pack;
-  std::vector<uint32_t> pos;  // the entry's coded length byte, pack-relative
-  std::vector<uint32_t> nameAt;
-  std::vector<uint8_t> nameLen;
-  std::vector<uint8_t> type;
-  std::string names;
-};
-extern PackIndex g_PackIndex;
 
 // Fills g_PackLenTable and g_SceneKey; 0.
 int Pack_InitNameTable();
@@ -224,54 +156,8 @@ int Pack_InitNameTable();
 // reported failure; the start-up then stops. The walk starts at the current
 // directory.
 int Pack_BuildIndex();
-// The folder walk from `start` (host path); 0 or -1 after a report.
-int Pack_FindArchives(uint32_t maxDepth, const char* start);
-// Registers one pack by its registered name and host path: 0 registered or
-// not a pack, -1 or -2 after a reported failure.
-int Pack_Register(const char* name, const char* hostPath);
-void Pack_SortIndex(int64_t first, int64_t last);
-void Pack_SwapRows(uint32_t a, uint32_t b);
 // Releases the pack list and the index (tests, shut-down).
 void Pack_Reset();
-
-// An open pack. The base is where the pack starts inside the host file (0,
-// or the appended pack's start inside the executable); positions are
-// relative to it. Closes itself.
-struct PackFile {
-  std::FILE* fp = nullptr;
-  uint8_t open = 0;
-  uint64_t base = 0;
-  uint64_t size = 0;  // bytes from the base to the end of the file
-  PackFile() = default;
-  PackFile(const PackFile&) = delete;
-  PackFile& operator=(const PackFile&) = delete;
-  ~PackFile();
-};
-// Opens pack number `packNo` of g_PackList read-only: 0, or -1 with the
-// flag clear.
-int Pack_Open(PackFile& pf, uint32_t packNo);
-// Opens a host file as a pack starting at `base`.
-int Pack_OpenPath(PackFile& pf, const char* hostPath, uint64_t base);
-// Reads exactly n bytes at the current position; false on a short read.
-bool Pack_Read(PackFile& pf, void* buf, size_t n);
-bool Pack_ReadU32(PackFile& pf, uint32_t* v);
-bool File_ReadByte(PackFile& pf, uint8_t* v);
-bool File_ReadU64(PackFile& pf, uint64_t* v);
-bool File_SeekInSource(PackFile& pf, uint64_t pos);
-uint64_t File_TellInSource(PackFile& pf);
-void Pack_Close(PackFile& pf);
-
-// Checks `data` against the stored hash and, if it fails, rebuilds one
-// damaged block from the repair record at the pack's current position.
-// 0 matched, 1 repaired, -1 no usable record or still damaged.
-int File_VerifyAndRepair(PackFile& pf, uint8_t* data, uint32_t len, uint32_t hash);
-
-// Inflates the zlib stream `src` of `stored` bytes into `out`, which holds
-// exactly `unpacked` bytes, and answers with zlib's status for the call:
-// Z_OK only when the stream gave exactly `unpacked` bytes (then in `out`),
-// Z_BUF_ERROR when it would give more, Z_DATA_ERROR when it is damaged or
-// gives fewer, another status (Z_MEM_ERROR) otherwise.
-int File_InflateZlib(uint8_t* out, uint32_t unpacked, const uint8_t* src, uint32_t stored);
 
 // Compiled script data files of qvbin.
 #include "files/script_data.h"

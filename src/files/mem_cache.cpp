@@ -6,6 +6,7 @@
 
 #include "base/base.h"
 #include "files/files.h"
+#include "files/files_internal.h"
 
 namespace {
 

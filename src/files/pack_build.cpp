@@ -9,6 +9,7 @@
 
 #include "base/bytes.h"
 #include "files/files.h"
+#include "files/files_internal.h"
 #include "files/formats.h"
 #include "files/pack_internal.h"
 #include "base/base.h"

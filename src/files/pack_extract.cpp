@@ -10,6 +10,7 @@
 
 #include "base/bytes.h"
 #include "files/files.h"
+#include "files/files_internal.h"
 #include "files/formats.h"
 #include "base/base.h"
 

@@ -4,6 +4,7 @@
 
 #include "base/bytes.h"
 #include "files/files.h"
+#include "files/files_internal.h"
 
 PackFile::~PackFile() { Pack_Close(*this); }
 

@@ -8,6 +8,7 @@
 
 #include "files/file_host.h"
 #include "files/files.h"
+#include "files/files_internal.h"
 #include "files/formats.h"
 #include "files/pack_internal.h"
 #include "base/base.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files/files.h"
+#include "files/files_internal.h"
 #include "shell/shell.h"
 #include "support/err_capture.h"
 #include "support/pack_writer.h"
