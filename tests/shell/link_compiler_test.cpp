@@ -13,6 +13,7 @@
 #include "base/base.h"
 #include "fail_alloc.h"
 #include "files/files.h"
+#include "files/files_internal.h"
 #include "platform/ui/msgbox.h"
 #include "platform/os/text.h"
 #include "shell/link.h"
