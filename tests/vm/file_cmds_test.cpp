@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "files/files.h"
+#include "files/files_internal.h"
 #include "platform/os/fs.h"
 #include "scene_testutil.h"
 #include "support/test_env.h"
