@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "files/files.h"
+#include "files/files_internal.h"
 
 namespace fuzzpack {
 
