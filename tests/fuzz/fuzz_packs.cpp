@@ -14,6 +14,7 @@
 #include <string>
 
 #include "files/files.h"
+#include "files/files_internal.h"
 #include "harness.h"
 #include "pack_walk.h"
 #include "packs_input.h"
