@@ -16,7 +16,6 @@
 using namespace expr;
 
 ExprState g_Expr;
-ExprOpFn g_ExprOpHandlers[256];
 
 int64_t Expr_DoubleToInt(double d) {
   if (std::isnan(d)) return 0;
@@ -300,23 +299,25 @@ constexpr ExprOpFn RunHandler(uint8_t byte) {
   return OpInvalid;
 }
 
+constexpr std::array<ExprOpFn, 256> RunTable() {
+  std::array<ExprOpFn, 256> t{};
+  for (int b = 0; b < 256; ++b) t[b] = RunHandler(uint8_t(b));
+  return t;
+}
+
 // The variable opcodes: the ones load mode replaces.
 constexpr ExprOp kVarOps[] = {ExprOp::VarValue, ExprOp::VarOpen, ExprOp::VarWhole};
 }  // namespace
 
+constinit std::array<ExprOpFn, 256> g_ExprOpHandlers = RunTable();
+
 void Expr_InitOpTable(int flag) {
-  for (int b = 0; b < 256; ++b) g_ExprOpHandlers[b] = RunHandler(uint8_t(b));
-  if (!flag) {
-    for (ExprOp op : kVarOps) g_ExprOpHandlers[Expr_OpByte(op)] = OpNotConstant;
+  for (ExprOp op : kVarOps) {
+    uint8_t b = Expr_OpByte(op);
+    g_ExprOpHandlers[b] = flag ? RunHandler(b) : OpNotConstant;
   }
   g_Expr.quiet = flag ? 0 : 1;
 }
-
-namespace {
-struct ExprInit {
-  ExprInit() { Expr_InitOpTable(1); }
-} g_ExprInit;
-}  // namespace
 
 int Expr_Run(const uint8_t* p, uint32_t len) {
   ExprState& e = g_Expr;

@@ -1,5 +1,6 @@
 // Helpers shared by the evaluator's source files (not part of vm.h).
 #pragma once
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,12 @@
 
 #include "vm/expr_ops.h"
 #include "vm/vm.h"
+
+// The token handlers by opcode byte (ExprOp); every other byte fails with
+// 900030. Constant from the start; Expr_InitOpTable swaps the three
+// variable opcodes in and out for load mode.
+using ExprOpFn = int (*)();
+extern std::array<ExprOpFn, 256> g_ExprOpHandlers;
 
 namespace expr {
 

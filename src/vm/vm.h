@@ -87,9 +87,6 @@ int Expr_Run(const uint8_t* p, uint32_t len);
 // expression not constant and stop it).
 void Expr_InitOpTable(int flag);
 
-using ExprOpFn = int (*)();
-extern ExprOpFn g_ExprOpHandlers[256];
-
 // Engine-wide evaluator state (one evaluation at a time, frame thread).
 struct ExprState {
   uint8_t mode = 1;      // 1 int, 2 double, 3 text/int, 4 text/double

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "scene_testutil.h"
+#include "vm/expr_internal.h"
 
 namespace {
 
@@ -316,7 +317,7 @@ TEST_F(Expr, LoadModeStopsAtVariablesWithoutReport) {
 TEST(ExprTable, OpcodeBytesOfTheFileFormat) {
   const std::string ops = "BWILFMHV)vRsi+-*/%AO^&|=!><ZS,";
   ExprOpFn invalid = g_ExprOpHandlers[0];
-  ExprOpFn run[256];
+  std::array<ExprOpFn, 256> run;
   for (int b = 0; b < 256; ++b) {
     run[b] = g_ExprOpHandlers[b];
     bool listed = b != 0 && ops.find(char(b)) != std::string::npos;
