@@ -19,8 +19,7 @@
 #include "graphics/layer_image.h"
 #include "harness.h"
 #include "save_cmds_game.h"
-#include "shell/frame.h"
-#include "text/text.h"
+#include "support/game_load.h"
 #include "vm/vm.h"
 
 namespace {
@@ -32,11 +31,7 @@ const fx::Files& GameFiles() {
 // The game loaded as the start-up loads it, with the layer "pic".
 ObjNode* g_Pic = nullptr;
 bool LoadGame() {
-  Pack_InitNameTable();
-  if (!fx::UseStore(GameFiles()) || Obj_CreateSystemRoots() != 0 || Script_LoadConfig() != 0) return false;
-  g_SysVarHooks.shell = SysVar_GetShell;
-  Msg_InstallSysVars();
-  if (Script_LoadAll() != 0) return false;
+  if (fx::StartGame(GameFiles(), {.config = true, .sysVars = true}) != 0) return false;
   Gfx_InstallSaveHooks();
   g_Pic = Obj_NewNode("pic", 3, kObjKindLeaf, nullptr);
   if (!g_Pic) return false;
@@ -74,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       .write(file.data(), std::streamsize(file.size()));
   Reset();
   g_SavePath = dir + "/";
-  for (int f = 0; f < 4 && !g_QuitRequested; ++f) Vm_RunFramePasses();
+  fx::RunFrames(4);
   g_QuitRequested = 0;
   return 0;
 }

@@ -69,7 +69,6 @@ void ResetTasks() {
 }
 
 bool Setup() {
-  Pack_InitNameTable();
   if (Obj_CreateSystemRoots() != 0) std::abort();
   g_Files = fuzzgame::SceneGame().Build();
   return true;
@@ -82,10 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fx::Files files = g_Files;
   files[fuzzgame::kScene0File] = std::string(reinterpret_cast<const char*>(data), size);
   g_QuitRequested = 0;
-  if (fx::UseStore(files) && Script_LoadAll() == 0 && Scene_Load(1) == 1) {
+  if (fx::StartGame(files, {.systemRoots = false}) == 0 && Scene_Load(1) == 1) {
     WrapScenes();
     g_Steps = 0;
-    for (int f = 0; f < 4 && !g_QuitRequested; ++f) Vm_RunFramePasses();
+    fx::RunFrames(4);
   }
   ResetTasks();
   Script_FreeAll();

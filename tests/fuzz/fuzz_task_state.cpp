@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       __builtin_trap();
     t->runA = t->runB = 1;
     g_QuitRequested = 0;
-    for (int f = 0; f < 4 && !g_QuitRequested; ++f) Vm_RunFramePasses();
+    fx::RunFrames(4);
   }
   // The task may have ended itself (a return at depth 0, running off the
   // scene); then its node is gone already.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/save_writer.h"
+#include "support/game_load.h"
 #include "support/script_writer.h"
 
 namespace fuzzgame {
@@ -58,9 +59,7 @@ inline fx::Game SaveCmdsGame() {
     }
     s.Cmd("saveread", a);
   }
-  s.Label("idle");
-  s.Cmd("wait", {{"frames", fx::Int(1)}});
-  s.Jump("idle");
+  fx::IdleLoop(s);
   return g;
 }
 

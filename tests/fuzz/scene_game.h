@@ -7,6 +7,7 @@
 
 #include "files/files.h"
 #include "files/script_data.h"
+#include "support/game_load.h"
 #include "support/script_writer.h"
 
 namespace fuzzgame {
@@ -37,9 +38,7 @@ inline fx::Game SceneGame() {
   s.ElseIf(fx::Int(1));
   s.Cmd("taskstart", {{"path", fx::Text("t1")}, {"label", fx::Text("worker")}});
   s.EndIf();
-  s.Label("idle");
-  s.Cmd("wait", {{"frames", fx::Int(1)}});
-  s.Jump("idle");
+  fx::IdleLoop(s);
   s.Label("worker");
   s.Cmd("taskquery", {{"path", fx::Text("t1")}, {"query", fx::Int(1)}, {"state", fx::Int(1)},
                       {"out", fx::Elem(1003, {fx::Int(0)})}});

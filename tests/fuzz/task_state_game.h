@@ -7,6 +7,7 @@
 
 #include "files/files.h"
 #include "files/script_data.h"
+#include "support/game_load.h"
 #include "support/script_writer.h"
 #include "vm/vm.h"
 
@@ -18,9 +19,7 @@ inline fx::Game TaskStateGame(bool systemWorks) {
   fx::Scene& s = g.Scene(0, "main.txt");
   s.Label("SYSTEM_START");
   s.Jump(systemWorks ? "work" : "idle");
-  s.Label("idle");
-  s.Cmd("wait", {{"frames", fx::Int(1)}});
-  s.Jump("idle");
+  fx::IdleLoop(s);
   s.Label("work");
   s.If(fx::Asm("H$1000 L0 ="));
   s.Loop(fx::Int(3));
@@ -48,10 +47,7 @@ inline fx::Game TaskStateGame(bool systemWorks) {
 
 // Loads the game as start-up does; false when it does not load.
 inline bool LoadTaskStateGame(bool systemWorks) {
-  Pack_InitNameTable();
-  if (Obj_CreateSystemRoots() != 0) return false;
-  if (!fx::UseStore(TaskStateGame(systemWorks).Build())) return false;
-  if (Script_LoadAll() != 0) return false;
+  if (fx::StartGame(TaskStateGame(systemWorks).Build()) != 0) return false;
   return Scene_Load(0) == 1 && Scene_Load(1) == 1;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/display/displays.h"
 #include "shell/startup.h"
 #include "support/err_capture.h"
+#include "support/game_load.h"
 #include "support/script_writer.h"
 #include "vm/vm.h"
 #include "window_fixture.h"
@@ -30,12 +31,8 @@ class ShellGame {
     fx::Scene& s = g.Scene(0);
     s.Label("SYSTEM_START");
     body(s);
-    s.Label("__end");
-    s.Cmd("wait", {{"frames", fx::Int(1)}});
-    s.Jump("__end");
-    Pack_InitNameTable();
-    loaded = fx::UseStore(g.Build()) && Obj_CreateSystemRoots() == 0 && Script_LoadConfig() == 0 &&
-             Script_LoadAll() == 0;
+    fx::IdleLoop(s, "__end");
+    loaded = fx::StartGame(g.Build(), {.config = true}) == 0;
   }
   ~ShellGame() {
     Script_FreeAll();
@@ -44,9 +41,7 @@ class ShellGame {
     PlatDisplay_ClearFake();
     g_QuitRequested = 0;
   }
-  void Run(int passes = 1) {
-    for (int i = 0; i < passes && !g_QuitRequested; ++i) Vm_RunFramePasses();
-  }
+  void Run(int passes = 1) { fx::RunFrames(passes); }
 
   WindowRec* rec = nullptr;
   bool loaded = false;

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "support/game_load.h"
 #include "support/script_writer.h"
 
 namespace fx {
@@ -17,11 +18,7 @@ class GameTest : public ::testing::Test {
     return s;
   }
   // An endless loop that waits one frame a turn, so the game keeps running.
-  static void Idle(Scene& s) {
-    s.Label("idle");
-    s.Cmd("wait", {{"frames", Int(1)}});
-    s.Jump("idle");
-  }
+  static void Idle(Scene& s) { IdleLoop(s); }
 
   // Writes the game, adds `extra` beside it, hands both to the engine as
   // the compiler's files and loads the script data the way the start-up
@@ -30,7 +27,7 @@ class GameTest : public ::testing::Test {
   // The same, then gives the layer tree's root a w x h canvas.
   bool LoadGameWithCanvas(const Files& extra, int w, int h);
   // VM passes of `n` frames, fewer once the quit flag is set.
-  static void RunGameFrames(int n);
+  static void RunGameFrames(int n) { RunFrames(n); }
 
   Game game;
 };
