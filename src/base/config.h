@@ -72,8 +72,12 @@ std::string Cfg_SaveFolderFor(uint32_t place);
 extern uint8_t g_OsVersionCode;   // 255 here: not a Windows version
 extern uint8_t g_ProcessorCount;  // at most 255
 extern uint8_t g_WorkerCount;     // min(max(1, processors), g_MaxWorkers)
+// The desktop of the monitor the main window is on: the one holder of its
+// size. Sys_ReadCaps fills it at start-up, the screen modes follow a move
+// to another monitor (Screen_SetDesktopSize). Before the machine is read it
+// holds a common desktop size, so fitting and limits work all the same.
 struct DesktopMetrics {
-  int32_t width = 0, height = 0, bitsPerPixel = 32;
+  int32_t width = 1920, height = 1080, bitsPerPixel = 32;
   int32_t refreshRate = -1;  // Hz, -1 below 60 or unknown
 };
 extern DesktopMetrics g_DesktopMetrics;

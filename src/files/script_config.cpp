@@ -3,26 +3,18 @@
 #include <cstring>
 
 #include "files/script_internal.h"
-#include "platform/display/display.h"
 #include "base/base.h"
 
 EngineConfig g_EngineConfig;
-uint32_t g_ConfigDesktopW = 0, g_ConfigDesktopH = 0;
 
 namespace {
 
-// The desktop's size for a 0 x 0 screen: what the start-up recorded, else the
-// first display, else a common window size.
+// The desktop's size for a 0 x 0 screen: the one the capabilities recorded,
+// or a common window size before they were read.
 void DesktopSize(uint32_t* w, uint32_t* h) {
-  if (g_ConfigDesktopW && g_ConfigDesktopH) {
-    *w = g_ConfigDesktopW;
-    *h = g_ConfigDesktopH;
-    return;
-  }
-  std::vector<PlatDisplay> d = PlatDisplay_List();
-  if (!d.empty() && d[0].desktop.width > 0 && d[0].desktop.height > 0) {
-    *w = uint32_t(d[0].desktop.width);
-    *h = uint32_t(d[0].desktop.height);
+  if (g_DesktopMetrics.width > 0 && g_DesktopMetrics.height > 0) {
+    *w = uint32_t(g_DesktopMetrics.width);
+    *h = uint32_t(g_DesktopMetrics.height);
     return;
   }
   *w = 1280;

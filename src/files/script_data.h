@@ -55,8 +55,6 @@ struct EngineConfig {
   uint32_t tileW = 0, tileH = 0;        // texture tile sizes
 };
 extern EngineConfig g_EngineConfig;
-// Desktop size used for a 0 x 0 screen; set by the start-up (tests set it).
-extern uint32_t g_ConfigDesktopW, g_ConfigDesktopH;
 
 // 0 ok; non-zero after the failure was reported (quit 1).
 int Script_LoadConfig();

@@ -10,9 +10,12 @@
 struct LayerImage;
 struct ObjNode;
 
-// Drawing-mode bytes, from the user's drawing level at start-up; cleared
-// for good by the CPU fall-back. Read by the shell, the layer graphics
-// (through their hooks) and the renderer; written on the frame thread.
+// The drawing mode the engine runs with: the only holder of these bytes.
+// Taken from the user's choice (base's g_RenderSettings) by the start-up's
+// GPU step (the processor scaler's byte at the engine configuration step);
+// cleared for good by the CPU fall-back. Read by the shell, the layer
+// graphics (through their hooks) and the renderer; written on the frame
+// thread after the start.
 struct D3dMode {
   uint8_t FullGpu = 0;      // window 0's textured layers drawn by the GPU, read back
   uint8_t GpuScaled = 0;    // GPU level without the full-GPU host: no device, nothing drawn
@@ -42,8 +45,6 @@ extern GpuFilterSettings g_GpuFilterSettings;
 struct GpuShellHooks {
   // The reset-request byte that window and screen-mode changes set.
   std::atomic<uint8_t>* resetRequest = nullptr;
-  // The drawing-mode bytes changed (the fall-back).
-  void (*modeChanged)() = nullptr;
   // Window 0's shown root layer node and its logical size.
   ObjNode* (*window0Root)() = nullptr;
   void (*window0Size)(int32_t* w, int32_t* h) = nullptr;

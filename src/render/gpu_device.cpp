@@ -225,7 +225,6 @@ void Gpu_FallBackToCpu() {
   ToCpuKinds(g_TreeRoots[kTreeLayer].root, 0);
   g_GpuDrawLayer = nullptr;
   g_FullRedraw = 1;
-  if (g_GpuShellHooks.modeChanged) g_GpuShellHooks.modeChanged();
   Gpu_Message("", "GPU描画が出来ませんでした。CPU描画に移行します。");
 }
 

@@ -6,8 +6,8 @@ MonitorTable g_Monitors;
 uint32_t g_CurrentMonitor = 0;
 
 void Screen_SetDesktopSize(int32_t w, int32_t h) {
-  g_WinConfig.desktopW = w;
-  g_WinConfig.desktopH = h;
+  g_DesktopMetrics.width = w;
+  g_DesktopMetrics.height = h;
   g_DesktopMetrics.width = w;
   g_DesktopMetrics.height = h;
 }
@@ -18,8 +18,8 @@ void Screen_EnumMonitors() {
   g_Monitors = MonitorTable{};
   std::vector<PlatDisplay> list = PlatDisplay_List();
   if (list.empty()) {
-    g_Monitors.width[0] = g_WinConfig.desktopW;
-    g_Monitors.height[0] = g_WinConfig.desktopH;
+    g_Monitors.width[0] = g_DesktopMetrics.width;
+    g_Monitors.height[0] = g_DesktopMetrics.height;
     g_Monitors.count = 1;
     return;
   }

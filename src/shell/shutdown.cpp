@@ -12,6 +12,7 @@
 #include "graphics/graphics.h"
 #include "media/media.h"
 #include "platform/display/display.h"
+#include "platform/os/os.h"
 #include "render/render.h"
 #include "files/save.h"
 #include "shell/menu.h"

@@ -2,10 +2,11 @@
 // of steps run in order. Each step returns 0 to go on; any other value stops
 // the start-up with that result, and the shut-down frees what was made.
 //
-// Steps whose subsystem is not in this engine yet (the GPU device, the
-// animated-character host) are not in the table; the
-// platform's no-ops (common controls, desktop composition, the input-method
-// detach, the optional library) have nothing to do here.
+// Every subsystem's start is a step here, the animated-character host
+// ("emote") and the GPU device ("gpudevice") included; the frame thread
+// starts last. What a Windows start does for common controls, desktop
+// composition and the input-method detach has no counterpart on this
+// platform and has no step.
 #include <cstdio>
 #include <cstring>
 
@@ -154,8 +155,6 @@ int StepWindowRecords() {
 
 // The engine configuration file, then what it decides for the windows.
 int StepEngineConfig() {
-  g_ConfigDesktopW = uint32_t(g_DesktopMetrics.width);
-  g_ConfigDesktopH = uint32_t(g_DesktopMetrics.height);
   if (Script_LoadConfig() != 0) return -1;
   const EngineConfig& c = g_EngineConfig;
   WindowRec* rec = g_WindowRecs[0];
@@ -170,16 +169,10 @@ int StepEngineConfig() {
   w.windowTitle = c.title;
   w.thickFrame = c.thickFrame;
   w.framedWindow = c.frameless ? 0 : 1;
-  w.titleDoubleClick = g_TitleDoubleClickSwitch;
-  w.screenSaverMode = g_ScreenSaverMode;
-  w.fitMode = g_FitMode;
-  w.resolutionChange = g_ResolutionChange;
-  w.cpuFiltered = g_RenderSettings.cpuScaleChoice;
-  w.gpuScaled = w.fullGpu = 0;  // no GPU device: CPU drawing
-  w.sseScaling = g_UseSSE;
-  w.desktopW = g_DesktopMetrics.width;
-  w.desktopH = g_DesktopMetrics.height;
-  w.desktopBpp = g_DesktopMetrics.bitsPerPixel;
+  // The processor's scaler choice holds from here; the GPU bytes stay off
+  // (processor drawing) until the device step, which the screen mode's
+  // first setting comes before.
+  g_D3dMode.CpuFiltered = g_RenderSettings.cpuScaleChoice;
   // The drawing level again, now that the layered-window option is known.
   Cfg_ApplyDrawLevel(g_RenderSettings.drawLevel, w.layeredWindow != 0);
   return 0;
@@ -290,7 +283,6 @@ int StepEmote() {
     r.gpuScaling = 0;
     if (r.cpuScaleChoice > 1) r.cpuScaleChoice = 1;
     g_ResolutionChange = 0;
-    g_WinConfig.resolutionChange = 0;
   }
   return 0;
 }
@@ -333,15 +325,11 @@ int StepPlayTimers() {
   return 0;
 }
 
-// The renderer's copies of the drawing mode follow the fall-back.
-void SyncDrawingMode() {
-  g_WinConfig.gpuScaled = g_D3dMode.GpuScaled;
-  g_WinConfig.fullGpu = g_D3dMode.FullGpu;
-  g_WinConfig.cpuFiltered = g_D3dMode.CpuFiltered;
-}
-
 // The GPU device comes last, once the drawing mode is settled. A device
 // that cannot be made is the renderer's fall-back, never a failed start.
+// g_D3dMode is the drawing mode the engine runs with from here: the user's
+// choice (g_RenderSettings) taken at this moment, which only the fall-back
+// changes afterwards. Every step before this one saw processor drawing.
 int StepGpuDevice() {
   const RenderSettings& r = g_RenderSettings;
   D3dMode& m = g_D3dMode;
@@ -353,15 +341,12 @@ int StepGpuDevice() {
   m.TileMaxWidth = r.tileMaxWidth;
   m.TileMaxHeight = r.tileMaxHeight;
   g_GpuShellHooks.resetRequest = &g_D3dResetRequest;
-  g_GpuShellHooks.modeChanged = SyncDrawingMode;
   g_GpuShellHooks.window0Root = [] { return g_WindowRecs[0] ? g_WindowRecs[0]->layerSet : nullptr; };
   g_GpuShellHooks.window0Size = [](int32_t* w, int32_t* h) {
     *w = g_WindowRecs[0] ? g_WindowRecs[0]->logicalW : 0;
     *h = g_WindowRecs[0] ? g_WindowRecs[0]->logicalH : 0;
   };
-  int r0 = Gpu_StartupStep();
-  SyncDrawingMode();
-  return r0;
+  return Gpu_StartupStep();
 }
 
 StartupStep g_Steps[] = {

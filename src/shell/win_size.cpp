@@ -73,7 +73,7 @@ void Win_OnGetMinMaxInfo(WindowRec* rec) {
   int32_t fw = 0, fh = 0;
   Wnd_GetStyle(rec, &fw, &fh);
   WinTrackSizes t;
-  if (!Win_TrackSizes(rec->logicalW, rec->logicalH, g_WinConfig.desktopW, g_WinConfig.desktopH,
+  if (!Win_TrackSizes(rec->logicalW, rec->logicalH, g_DesktopMetrics.width, g_DesktopMetrics.height,
                       fw, fh, &t))
     return;
   // The platform limits the client area: the frame comes off again.
@@ -109,8 +109,8 @@ static void FitToSize(WindowRec* rec) {
                             ScaleOf(g_Screen.screenH, rec->logicalH));
     return;
   }
-  int32_t w = std::min(r - l - fw, g_WinConfig.desktopW);
-  int32_t h = std::min(b - t - fh, g_WinConfig.desktopH);
+  int32_t w = std::min(r - l - fw, g_DesktopMetrics.width);
+  int32_t h = std::min(b - t - fh, g_DesktopMetrics.height);
   int32_t sw = w, sh = h;
   Win_SnapClient(rec->logicalW, rec->logicalH, &sw, &sh);
   if (sw != w || sh != h) {
@@ -157,7 +157,7 @@ void Win_OnPosChanged(WindowRec* rec) {
     g_MainSize.maxKeptShownW = g_MainSize.maxKeptShownH = 0;
     g_MainSize.maxKeptScreenW = g_MainSize.maxKeptScreenH = 0;
     Screen_RequestBuffer(g_Screen.shownW, g_Screen.shownH);
-    if (g_WinConfig.gpuScaled && g_WinConfig.resolutionChange) g_D3dResetRequest = 1;
+    if (g_D3dMode.GpuScaled && g_ResolutionChange) g_D3dResetRequest = 1;
     return;
   }
   if (!g_MainSize.maximized || !rec->handle) return;
@@ -176,8 +176,8 @@ void Win_OnMove(WindowRec* rec) {
   Screen_SetDesktopSize(g_Monitors.width[i], g_Monitors.height[i]);
   if (static_cast<uint32_t>(i) != g_CurrentMonitor) {
     g_CurrentMonitor = static_cast<uint32_t>(i);
-    if ((g_WinConfig.gpuScaled || g_WinConfig.fullGpu) && !g_FullScreen &&
-        !g_MainSize.maximized && g_WinConfig.resolutionChange)
+    if ((g_D3dMode.GpuScaled || g_D3dMode.FullGpu) && !g_FullScreen &&
+        !g_MainSize.maximized && g_ResolutionChange)
       g_D3dResetRequest = 1;
   }
 }

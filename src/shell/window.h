@@ -60,23 +60,16 @@ enum WinSysCommand : uint32_t {
   kScRestore = 0xF120, kScScreenSave = 0xF140,
 };
 
-// ---- Settings read by this code, kept here until their owners declare them.
-// Written once by the start-up from the configuration inputs and the engine
-// configuration file; read on both threads afterwards.
+// ---- The windows' own settings ----------------------------------------------
+// From the engine configuration file at start-up (the thick frame also by
+// command 103's frame switch, on the frame thread); read on both threads.
+// The user settings, the drawing mode and the desktop size are read from
+// their owners: base/config.h and render/gpu.h.
 struct WinConfig {
   uint8_t thickFrame = 0;         // engine configuration: resizable frame
   uint8_t framedWindow = 1;       // engine configuration: 0 = popup main window
-  uint8_t layeredWindow = 0;      // engine configuration: translucent window
-  uint8_t titleDoubleClick = 0;   // user settings field 9
-  uint8_t screenSaverMode = 0;
-  int32_t fitMode = 1;            // full-screen fit: 0 one to one, 1 contain, 2 cover, 3 stretch
-  uint8_t resolutionChange = 1;   // user settings field 6, inverted
-  uint8_t gpuScaled = 0, fullGpu = 0;  // drawing-mode bytes
-  uint8_t cpuFiltered = 1;        // filtered scaling on the processor
-  uint8_t sseScaling = 1;         // processor has SSE and the user allows it
+  uint8_t layeredWindow = 0;      // translucent window
   uint8_t fullScreenSecond = 0;   // the second full-screen state
-  // Monitor of window 0; kept equal to g_DesktopMetrics by Screen_SetDesktopSize.
-  int32_t desktopW = 1920, desktopH = 1080, desktopBpp = 32;
   std::string windowTitle;        // Shift-JIS, caption of the quit box
 };
 extern WinConfig g_WinConfig;

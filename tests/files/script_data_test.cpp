@@ -159,8 +159,8 @@ struct CfgCase {
 };
 
 TEST(ScriptData, ConfigurationEdges) {
-  g_ConfigDesktopW = 1920;
-  g_ConfigDesktopH = 1080;
+  g_DesktopMetrics.width = 1920;
+  g_DesktopMetrics.height = 1080;
   const CfgCase cases[] = {
       {0, 0, "t", 0, 0, 2048, 2048},
       {128, 16, "t", 0, 0, 256, 256},

@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Pack_InitNameTable();
     Sys_RegisterCommands();
     CmdSchema_FillHandlers(g_CmdHandlers);
-    g_ConfigDesktopW = 1024;
-    g_ConfigDesktopH = 768;
+    g_DesktopMetrics.width = 1024;
+    g_DesktopMetrics.height = 768;
     return true;
   }();
   (void)ready;

@@ -124,7 +124,6 @@ TEST_F(GpuEmote, OnlyTheLibraryTurnsFullGpuDrawingOn) {
     EXPECT_EQ(c.library, Emote_Available());
     EXPECT_EQ(c.fullGpu, g_D3dMode.FullGpu);
     EXPECT_EQ(c.gpuScaled, g_D3dMode.GpuScaled);
-    EXPECT_EQ(c.fullGpu, g_WinConfig.fullGpu);
     EXPECT_EQ(c.fullGpu, Gpu_DeviceLive());  // no device where nothing draws with it
     EXPECT_LE(g_D3dMode.CpuFiltered, 1);
     // Full screen keeps the desktop's resolution with the library.

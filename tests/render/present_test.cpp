@@ -106,7 +106,7 @@ TEST_F(Present, ScaledWindowShowsTheScalerOutput) {
   for (uint8_t filtered : {uint8_t{1}, uint8_t{0}}) {
     WindowRec* rec = Window(0, 64, 48, 100, 75);
     ASSERT_NE(rec, nullptr);
-    g_WinConfig.cpuFiltered = filtered;
+    g_D3dMode.CpuFiltered = filtered;
     Root root(64, 48);
     rec->layerSet = &root.node;
     Present_Window(rec);
@@ -128,8 +128,8 @@ TEST_F(Present, FullScreenIsLetterBoxed) {
   WindowRec* rec = Window(0, 80, 60, 192, 108);
   ASSERT_NE(rec, nullptr);
   g_FullScreen = 1;
-  g_WinConfig.fitMode = 1;
-  g_WinConfig.cpuFiltered = 0;
+  g_FitMode = 1;
+  g_D3dMode.CpuFiltered = 0;
   g_Screen.shownW = 144;  // 4:3 inside 16:9
   g_Screen.shownH = 108;
   Screen_RequestBuffer(144, 108);
@@ -157,7 +157,7 @@ TEST_F(Present, FullScreenWithoutFitCentresTheFrame) {
   WindowRec* rec = Window(0, 40, 30, 100, 50);
   ASSERT_NE(rec, nullptr);
   g_FullScreen = 1;
-  g_WinConfig.fitMode = 0;
+  g_FitMode = 0;
   g_Screen.shownW = 40;
   g_Screen.shownH = 30;
   Root root(40, 30);

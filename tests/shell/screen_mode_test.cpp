@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/os/text.h"
+#include "render/render.h"
 #include "window_fixture.h"
 
 namespace {
@@ -65,7 +66,7 @@ TEST(ScreenMode, SwitchesTraceTheirSteps) {
 
 TEST(ScreenMode, WithoutTheSettingUsesTheDesktopSize) {
   ASSERT_NE(MainWindow(), nullptr);
-  g_WinConfig.resolutionChange = 0;
+  g_ResolutionChange = 0;
   EXPECT_EQ(Screen_SetMode(1), 1);
   EXPECT_EQ(g_Screen.screenW, 1920);
   EXPECT_EQ(g_Screen.screenH, 1080);
@@ -79,7 +80,7 @@ TEST(ScreenMode, MissingModeShowsTheBoxAndStaysWindowed) {
   PlatDisplay_SetFake({d});
   WindowRec* rec = MainWindow(800, 600, false);
   ASSERT_NE(rec, nullptr);
-  g_WinConfig.resolutionChange = 0;
+  g_ResolutionChange = 0;
   g_TraceLines.clear();
   TraceFn before = g_TraceHook;
   g_TraceHook = [](const char* line) { g_TraceLines.push_back(line); };
@@ -136,8 +137,8 @@ TEST(ScreenMonitors, TableIsClearedAndCountsSixteen) {
   EXPECT_EQ(g_Monitors.count, 2);
   EXPECT_EQ(g_Monitors.width[5], 0);  // an unplugged monitor leaves nothing behind
   PlatDisplay_SetFake({});
-  g_WinConfig.desktopW = 1024;
-  g_WinConfig.desktopH = 768;
+  g_DesktopMetrics.width = 1024;
+  g_DesktopMetrics.height = 768;
   Screen_EnumMonitors();
   EXPECT_EQ(g_Monitors.count, 1);
   EXPECT_EQ(g_Monitors.width[0], 1024);
@@ -153,13 +154,13 @@ TEST(ScreenMonitors, SecondMonitorBecomesTheDesktop) {
   PlatDisplay_SetFake({FakeDisplay(), second});
   WindowRec* rec = MainWindow(800, 600, false);
   ASSERT_NE(rec, nullptr);
-  g_WinConfig.gpuScaled = 1;
+  g_D3dMode.GpuScaled = 1;
   PlatWin_SetPosition(rec->handle, 2000, 100);
   Win_OnMove(rec);
   EXPECT_EQ(g_CurrentMonitor, 1u);
-  EXPECT_EQ(g_WinConfig.desktopW, 1280);
+  EXPECT_EQ(g_DesktopMetrics.width, 1280);
   EXPECT_EQ(g_D3dResetRequest.load(), 1);
-  g_WinConfig.resolutionChange = 0;
+  g_ResolutionChange = 0;
   PlatMouse_SetFake(true, 0, 0);
   EXPECT_EQ(Screen_SetMode(1), 1);
   EXPECT_EQ(g_Screen.screenW, 1280);

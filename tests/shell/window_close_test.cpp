@@ -110,7 +110,7 @@ TEST(WindowCommands, MinimiseMaximiseScreenSaverAndReset) {
   EXPECT_EQ(Wnd_ConfirmQuit(rec, kScScreenSave), 0u);  // blocked by default
   g_BlockScreenSaver = 0;
   EXPECT_EQ(Wnd_ConfirmQuit(rec, kScScreenSave), 1u);
-  g_WinConfig.gpuScaled = 1;
+  g_D3dMode.GpuScaled = 1;
   EXPECT_EQ(Wnd_ConfirmQuit(rec, kSysCmdResetSize), 0u);
   EXPECT_EQ(g_MenuCommand.load(), kSysCmdResetSize);
   EXPECT_EQ(g_D3dResetRequest.load(), 1);
@@ -143,7 +143,7 @@ TEST(WindowCommands, TitleDoubleClick) {
   Win_OnTitleDoubleClick(rec);
   EXPECT_EQ(g_RedrawCountdown, 1);
   EXPECT_EQ(g_ScreenModeRequest.load(), 0);
-  g_WinConfig.titleDoubleClick = 1;
+  g_TitleDoubleClickSwitch = 1;
   Win_OnTitleDoubleClick(rec);
   EXPECT_EQ(g_ScreenModeRequest.load(), 1);
 }

@@ -84,8 +84,8 @@ inline WindowRec* RealWindow(int32_t w, int32_t h) {
   g_Screen.screenW = g_Screen.shownW = w;
   g_Screen.screenH = g_Screen.shownH = h;
   Screen_EnumMonitors();
-  g_WinConfig.desktopW = g_Monitors.width[0];
-  g_WinConfig.desktopH = g_Monitors.height[0];
+  g_DesktopMetrics.width = g_Monitors.width[0];
+  g_DesktopMetrics.height = g_Monitors.height[0];
   Wnd_InitObject(rec, "xvfb");
   if (!Win_Create(rec, 1, "main", "xvfb")) return nullptr;
   Plat_SetWndProc(Win_Proc);
