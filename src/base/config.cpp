@@ -5,6 +5,7 @@
 
 #include "platform/os/os.h"
 #include "base/base.h"
+#include "base/bytes.h"
 
 int g_ProcessArgc = 0;
 char** g_ProcessArgv = nullptr;
@@ -40,8 +41,7 @@ bool ReadFields(const char* name, uint32_t fields[kUserSettingsFields]) {
   std::vector<uint8_t> bytes;
   if (!Fs_ReadBytes(path, 0, kUserSettingsFields * 4, &bytes)) return false;
   for (size_t i = 0; i + 4 <= bytes.size(); i += 4)
-    fields[i / 4] = uint32_t(bytes[i]) | uint32_t(bytes[i + 1]) << 8 |
-                    uint32_t(bytes[i + 2]) << 16 | uint32_t(bytes[i + 3]) << 24;
+    fields[i / 4] = Bytes_GetU32(bytes.data() + i);
   // A last partial field keeps its bytes, the missing ones read as zero.
   size_t tail = bytes.size() % 4, at = bytes.size() - tail;
   for (size_t k = 0; k < tail; ++k) fields[at / 4] |= uint32_t(bytes[at + k]) << (8 * k);

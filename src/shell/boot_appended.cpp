@@ -1,20 +1,11 @@
 // The data block appended to the executable ("QVER" at the built size).
 #include <cstring>
 
+#include "base/bytes.h"
 #include "files/files.h"
 #include "platform/os/os.h"
 #include "shell/boot_paths.h"
 #include "shell/shell.h"
-
-
-namespace {
-
-uint32_t U32At(const std::vector<uint8_t>& b, size_t at) {
-  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-         uint32_t(b[at + 3]) << 24;
-}
-
-}  // namespace
 
 // The linked image ends where the appended block begins: this host's
 // counterpart of the built size that a resource of the program records.
@@ -32,8 +23,8 @@ AppendedHeader Boot_ReadAppendedHeader(const std::string& hostPath, uint32_t bui
   if (b.size() >= 4 && std::memcmp(b.data(), kAppendedMagic, 4) == 0) {
     h.magic = true;
     if (b.size() >= 12) {
-      h.packOffset = U32At(b, 4);
-      h.previewSize = U32At(b, 8);
+      h.packOffset = Bytes_GetU32(b.data() + 4);
+      h.previewSize = Bytes_GetU32(b.data() + 8);
     }
   }
   return h;
@@ -105,7 +96,7 @@ std::vector<uint8_t> Saver_LoadPreviewBitmap(uint32_t* size) {
   if (int32_t(g_BuiltSize) <= 0 ||
       !Fs_ReadBytes(Boot_ProgramFile(), uint64_t(g_BuiltSize) + 8, 4, &head) || head.size() != 4)
     return {};
-  uint32_t s = U32At(head, 0);
+  uint32_t s = Bytes_GetU32(head.data());
   int64_t fileSize = Fs_FileSize(Boot_ProgramFile());
   if (fileSize < 0 || uint64_t(g_BuiltSize) + kAppendedHeaderSize + s > uint64_t(fileSize))
     return {};

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/base.h"
+#include "base/bytes.h"
 #include "files/files.h"
 #include "platform/os/os.h"
 #include "shell/boot_paths.h"
@@ -26,10 +27,6 @@ void ShowCommFailure() {
 void ShowStartFailure() {
   static const std::string kText = Text_Utf8ToSjis("TAVRENコンパイラを起動できませんでした。");
   Sys_MessageBoxF(nullptr, "%s", kText.c_str());
-}
-
-uint32_t ReadU32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 // Waits, a poll every kLinkPollMs, until `done` says so or the compiler ends
@@ -123,8 +120,8 @@ int Compiler_Run() {
     if (ready < 0) ShowCommFailure();
     return 1;
   }
-  uint32_t count = ReadU32(b + kLinkFileCount);
-  uint32_t size = ReadU32(b + kLinkDataSize);
+  uint32_t count = Bytes_GetU32(b + kLinkFileCount);
+  uint32_t size = Bytes_GetU32(b + kLinkDataSize);
   if (size == 0) size = kLinkEmptyDataSize;
   PlatSharedMem data;
   if (size > kLinkDataMax || !data.Create(g_CompilerLink.dataName, size)) {

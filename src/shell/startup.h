@@ -10,7 +10,7 @@
 
 #include "base/base.h"
 
-// ---- Start-up (startup.cpp, startup_steps.cpp, startup_tables.cpp) ------
+// ---- Start-up (startup.cpp, startup_tables.cpp, vm_host_hooks.cpp) ------
 // 0 run the message loop, -1 stop, 1 the script data failed to load
 // (App_RequestQuit already called). Every result is followed by
 // Boot_Shutdown.
@@ -66,7 +66,7 @@ void Startup_BufferSize(int32_t logicalW, int32_t logicalH, int32_t desktopW, in
 // True when the text equals "/qvcfg" in any mix of cases (ASCII only).
 bool Startup_IsSwitch(const std::string& arg, const char* lowerSwitch);
 
-// ---- Main loop and frame thread (main_loop.cpp) -------------------------
+// ---- Main loop and frame thread (main_loop.cpp, frame_driver.cpp) -------
 // The message loop: drains events, polls input and runs frames (or, with
 // the frame thread, only sleeps 1 ms a turn) until the quit is taken.
 void Main_MessageLoop();
