@@ -5,7 +5,8 @@
 # side by side (CMakeLists.txt), so that a turn after a 16 ms sleep, when
 # the caches and address translations have gone cold, meets a handful of
 # code and data pages instead of dozens. Run it again when the idle turn's
-# path changes much; names that no longer exist are skipped by the linker.
+# path changes much, or when the test IdleOrder.NamesAreDefined fails (the
+# linker skips names that no longer exist without a word; that test says so).
 #   bench/idle_order.sh   (needs valgrind; builds tavren and make_idle_game)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
