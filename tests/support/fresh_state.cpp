@@ -22,8 +22,15 @@
 #include "base/config.h"
 #include "base/input_state.h"
 #include "files/files.h"
+#include "files/save.h"
 #include "files/script_data.h"
+#include "graphics/cg_op.h"
+#include "graphics/cg_setup.h"
+#include "graphics/compositor.h"
+#include "graphics/image_codec.h"
 #include "graphics/layer_image.h"
+#include "media/media.h"
+#include "platform/av/video.h"
 #include "platform/os/clock.h"
 #include "platform/os/fs.h"
 #include "platform/display/displays.h"
@@ -32,6 +39,8 @@
 #include "platform/ui/menu.h"
 #include "platform/ui/msgbox.h"
 #include "platform/display/window.h"
+#include "platform/display/window_impl.h"
+#include "platform/os/threads.h"
 #include "render/gpu.h"
 #include "render/gpu_internal.h"
 #include "render/render.h"
@@ -40,8 +49,12 @@
 #include "shell/menu.h"
 #include "shell/startup.h"
 #include "shell/window.h"
+#include "sound/sound_internal.h"
+#include "text/text_internal.h"
 #include "vm/math.h"
+#include "vm/host.h"
 #include "vm/objtree.h"
+#include "vm/save_cmds.h"
 #include "vm/script_load.h"
 #include "vm/sysvar_hooks.h"
 #include "vm/task.h"
@@ -203,9 +216,26 @@ void KeepAll() {
   Keep(g_VmPauseWaitHook);
   Keep(g_VmAskYesNoHook);
   Keep(g_SysVarHooks);
+  Keep(g_VmHostHooks);
+  Keep(g_SaveLayerHooks);
+  Keep(g_RegFileOverride);
+  Keep(g_SysVarCountValue);
   // Graphics: the redraw requests and the GPU frame's target.
   Keep(g_FullRedraw);
   Keep(g_GpuDrawLayer);
+  Keep(g_CgGpuHooks);
+  Keep(g_CgOpHooks);
+  Keep(g_CgScratchAlloc);
+  Keep(g_CompHooks);
+  Keep(g_LayerHooks);
+  Keep(g_PsbLoader);
+  Keep(g_LastImageLoadTime);
+  // Sound, text and media hooks a case installs.
+  Keep(g_SndFocusHook);
+  Keep(g_SndWaitHook);
+  Keep(g_SndDecodeHook);
+  Keep(g_MsgGlyphDrawer);
+  Keep(g_MediaWindowHook);
   // What the GPU device does once per run: the capability check, the list
   // of display modes and the box about a transfer layer of the wrong size.
   Keep(g_GpuDevice.capsChecked);
@@ -261,6 +291,14 @@ void KeepAll() {
   Keep(g_FlashHost);
   Keep(g_MovieHost);
   Keep(g_PlatMenuTurnHook);
+  // The platform's hooks and fault injections.
+  Keep(g_PlatThreadStart);
+  Keep(g_PlatVideoReadFaultAt);
+  Keep(g_PlatBarForgetHook);
+  Keep(g_PlatBarMouseHook);
+  Keep(g_PlatMenuBarChosen);
+  Keep(g_PlatMenuMeasure);
+  Keep(g_PlatVideoQuitHook);
   for (int tree = 0; tree < kTreeCount; ++tree) {
     ObjRootMakerFn maker = Obj_RootMaker(tree);
     ObjReleaseFn release = Obj_ReleaseHook(tree);
@@ -319,6 +357,7 @@ void FreeBuilt() {
   Obj_FreeSystemRoots();
   Script_FreeAll();
   File_ClearMemCache();
+  Save_FreeBuffers(-1);
   File_StoreClear();
   Pack_Reset();
 }
