@@ -5,6 +5,8 @@
 
 #include "files/script_data.h"
 #include "base/base.h"
+#include "vm/args_internal.h"
+#include "vm/cmd.h"
 #include "vm/vm.h"
 
 CmdHandler g_CmdHandlers[kCmdCount];

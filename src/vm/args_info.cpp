@@ -1,6 +1,7 @@
 // Commands 92 (script information) and 50 (input options).
 #include "files/script_data.h"
 #include "base/base.h"
+#include "vm/cmd.h"
 #include "vm/host.h"
 #include "vm/vm.h"
 
@@ -11,34 +12,36 @@ int64_t ScenePos(int64_t pos) {
   return g_SceneList.numbers[pos - 1];
 }
 
-bool ElementExists(const ArgSlot& a) {
-  if (!a.varNamed || a.var >= g_VarTable.count) return false;
-  const Variable& v = g_VarTable.vars[a.var];
-  return a.varIndex >= 0 && a.varIndex < v.count;
+// The element argument `id` named, when it exists.
+bool ElementOf(int id, uint32_t* var, int64_t* index) {
+  if (!Arg_Target(id, var, index) || *var >= g_VarTable.count) return false;
+  return *index >= 0 && *index < g_VarTable.vars[*var].count;
 }
 
 // The result goes into the variable element that argument `id` named; a
 // missing element takes nothing.
 int Store(int id, int64_t v) {
-  const ArgSlot& a = g_ArgSlot[g_ArgGiven[id]];
-  return ElementExists(a) ? Var_SetIntElement(a.var, a.varIndex, v) : 0;
+  uint32_t var = 0;
+  int64_t index = 0;
+  return ElementOf(id, &var, &index) ? Var_SetIntElement(var, index, v) : 0;
 }
 }  // namespace
 
 int32_t Cmd_ScriptInfo() {
   if (Cmd_FetchArgs(92)) return -1;
   int r = 0;
-  if (g_ArgGiven[1]) {
+  if (Arg_Given(1)) {
     r = Store(1, g_SceneList.count);
-  } else if (g_ArgGiven[2] && g_ArgGiven[4]) {
+  } else if (Arg_Given(2) && Arg_Given(4)) {
     int64_t n = ScenePos(Arg_Int(4, 0));
     r = Store(2, n < 0 ? 0 : n);
-  } else if (g_ArgGiven[0] && g_ArgGiven[4]) {
+  } else if (Arg_Given(0) && Arg_Given(4)) {
     int64_t n = ScenePos(Arg_Int(4, 0));
-    const ArgSlot& a = g_ArgSlot[g_ArgGiven[0]];
     const char* name = n < 0 ? "" : Scene_FileName(uint32_t(n));
-    if (ElementExists(a)) r = Var_SetStringElement(a.var, a.varIndex, name);
-  } else if (g_ArgGiven[3]) {
+    uint32_t var = 0;
+    int64_t index = 0;
+    if (ElementOf(0, &var, &index)) r = Var_SetStringElement(var, index, name);
+  } else if (Arg_Given(3)) {
     r = Store(3, 0);  // GPU composition is not available yet
   }
   return r ? -1 : 0;
@@ -48,9 +51,9 @@ int32_t Cmd_InputOptions() {
   if (Cmd_FetchArgs(50)) return -1;
   // The input state code (shell) owns the options; the cursor request that
   // a mouse-keys change makes belongs to the cursor code.
-  if (g_ArgGiven[0]) g_InputOptions.keyboard = uint8_t(Arg_Int(0, 0));
-  if (g_ArgGiven[1]) g_InputOptions.joysticks = uint8_t(Arg_Int(1, 0));
-  if (g_ArgGiven[2]) {
+  if (Arg_Given(0)) g_InputOptions.keyboard = uint8_t(Arg_Int(0, 0));
+  if (Arg_Given(1)) g_InputOptions.joysticks = uint8_t(Arg_Int(1, 0));
+  if (Arg_Given(2)) {
     uint8_t was = g_InputOptions.mouseKeys;
     g_InputOptions.mouseKeys = uint8_t(Arg_Int(2, 0));
     // Mouse keys off hide the cursor, on show it again.

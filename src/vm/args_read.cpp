@@ -23,10 +23,25 @@ bool Arg_Target(int id, uint32_t* var, int64_t* index) {
   return true;
 }
 
+bool Arg_LastElement(int id, uint32_t* var, int64_t* index) {
+  const ArgSlot* s = Arg_Slot(id);
+  if (!s) return false;
+  *var = s->var;
+  *index = s->varIndex;
+  return true;
+}
+
+bool Arg_TargetWhole(int id) {
+  const ArgSlot* s = Arg_Slot(id);
+  return s && s->varNamed && s->varWhole;
+}
+
 uint8_t Arg_TargetType(int id) {
   const ArgSlot* s = Arg_Slot(id);
   return s && s->varNamed ? Cmd_VarType(s->var) : 0;
 }
+
+uint8_t Arg_ValueType(int id) { return uint8_t(g_ArgSlot[g_ArgGiven[id]].type); }
 
 bool Arg_EvalInt(int id, int64_t* out) {
   const ArgSlot* s = Arg_Slot(id);

@@ -2,6 +2,7 @@
 // its four results stored as D[31..34].
 #include <cmath>
 
+#include "vm/cmd.h"
 #include "vm/math.h"
 #include "vm/vm.h"
 
@@ -46,10 +47,10 @@ Results Evaluate(uint32_t an, uint32_t dn) {
 int32_t Cmd_ArrayFormula() {
   using namespace formulaarg;
   if (Cmd_FetchArgs(kCmdArrayFormula) != 0) return -1;
-  int sa = g_ArgGiven[kInts], sd = g_ArgGiven[kDoubles];
-  if (!sa || !sd || !g_ArgSlot[sa].varNamed || !g_ArgSlot[sd].varNamed) return 0;
-  uint32_t dn = g_ArgSlot[sd].var;
-  Results res = Evaluate(g_ArgSlot[sa].var, dn);
+  uint32_t an = 0, dn = 0;
+  int64_t unused = 0;
+  if (!Arg_Target(kInts, &an, &unused) || !Arg_Target(kDoubles, &dn, &unused)) return 0;
+  Results res = Evaluate(an, dn);
   // Elements D does not have are skipped by the setter.
   const Variable* d = dn < g_VarTable.count ? &g_VarTable.vars[dn] : nullptr;
   for (int k = 0; k < 4; ++k) {

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "base/base.h"
+#include "vm/args_internal.h"
+#include "vm/cmd.h"
 #include "vm/vm.h"
 
 namespace {

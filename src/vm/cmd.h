@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <string>
 
-#include "vm/vm_limits.h"
-
 struct ObjNode;
 
 // A command handler: takes nothing, returns 0 to go on with the next
@@ -41,9 +39,18 @@ int Arg_Position(int id);
 // False (nothing written) when the argument was not given or named no
 // variable.
 bool Arg_Target(int id, uint32_t* var, int64_t* index);
+// The element as the fetch left it, whether or not the expression named a
+// variable (then number 0): true whenever the argument was given. For the
+// commands that store into whatever the slot holds.
+bool Arg_LastElement(int id, uint32_t* var, int64_t* index);
+// Whether that target was named as a whole variable, without an index.
+bool Arg_TargetWhole(int id);
 // Declared type of that variable (1 int, 2 double, 3 text), 0 when there is
 // no target or it is undeclared.
 uint8_t Arg_TargetType(int id);
+// The value type its descriptor was written with (1 integer, 2 double, 3
+// text/integer, 4 text/double arithmetic), 0 when not given.
+uint8_t Arg_ValueType(int id);
 // Evaluates the argument's expression again, now, by its value type (1..4,
 // else 1). False when not given or when the run failed (reported).
 bool Arg_EvalInt(int id, int64_t* out);

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "base/base.h"
+#include "vm/cmd.h"
 #include "vm/cmd_schema.h"
 #include "vm/vm.h"
 
@@ -13,14 +14,14 @@ constexpr uint8_t kEndArgRestart = 0;
 
 constexpr CmdArgSchema kEndArgs[] = {{kEndArgRestart, "restart", kArgInt, 0, 0}};
 constexpr CmdSchemaEntry kShellCmds[] = {
-    {kCmdEnd, "end", Cmd_End, 1, kEndArgs, uint8_t(std::size(kEndArgs))},
+    CmdRow(kCmdEnd, "end", Cmd_End, 1, kEndArgs),
 };
 
 }  // namespace
 
 int32_t Cmd_End() {
   if (Cmd_FetchArgs(kCmdEnd) != 0) return -1;
-  if (g_ArgGiven[kEndArgRestart]) g_RestartRequested = uint8_t(Arg_Int(kEndArgRestart, 0));
+  if (Arg_Given(kEndArgRestart)) g_RestartRequested = uint8_t(Arg_Int(kEndArgRestart, 0));
   // The script's own end is an orderly quit: a later report with quit flag
   // 0 must not take it back.
   g_QuitRequested = 1;
@@ -28,4 +29,4 @@ int32_t Cmd_End() {
   return 0;
 }
 
-void CmdSchema_RegisterShell() { CmdSchema_Add(kShellCmds, std::size(kShellCmds)); }
+void CmdSchema_RegisterShell() { CmdSchema_Add(kShellCmds); }

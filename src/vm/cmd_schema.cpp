@@ -1,5 +1,6 @@
 // The command schema registry and the entries of the VM core: variables,
 // declarations, command 0 and the script-information commands.
+#include "vm/cmd.h"
 #include "vm/cmd_schema.h"
 
 #include <cstdio>
@@ -36,20 +37,20 @@ constexpr CmdArgSchema kInfoArgs[] = {
 };
 
 constexpr CmdSchemaEntry kCoreCmds[] = {
-    {0, "nop", Cmd_Nop, 0, nullptr, 0},
-    {9, "empty9", Cmd_Empty, 0, nullptr, 0},
-    {26, "dimf", Cmd_DimFloat, 3, kDimArgs, uint8_t(std::size(kDimArgs))},
-    {50, "inputopt", Cmd_InputOptions, 3, kInputArgs, uint8_t(std::size(kInputArgs))},
-    {51, "dim", Cmd_DimInt, 3, kDimArgs, uint8_t(std::size(kDimArgs))},
-    {52, "empty52", Cmd_Empty, 0, nullptr, 0},
-    {54, "let", Cmd_Let, 3, kLetArgs, uint8_t(std::size(kLetArgs))},
-    {75, "empty75", Cmd_Empty, 0, nullptr, 0},
-    {78, "empty78", Cmd_Empty, 0, nullptr, 0},
-    {80, "empty80", Cmd_Empty, 0, nullptr, 0},
-    {81, "empty81", Cmd_Empty, 0, nullptr, 0},
-    {82, "empty82", Cmd_Empty, 0, nullptr, 0},
-    {90, "dims", Cmd_DimStr, 3, kDimArgs, uint8_t(std::size(kDimArgs))},
-    {92, "scriptinfo", Cmd_ScriptInfo, 5, kInfoArgs, uint8_t(std::size(kInfoArgs))},
+    CmdRow(0, "nop", Cmd_Nop),
+    CmdRow(9, "empty9", Cmd_Empty),
+    CmdRow(26, "dimf", Cmd_DimFloat, 3, kDimArgs),
+    CmdRow(50, "inputopt", Cmd_InputOptions, 3, kInputArgs),
+    CmdRow(51, "dim", Cmd_DimInt, 3, kDimArgs),
+    CmdRow(52, "empty52", Cmd_Empty),
+    CmdRow(54, "let", Cmd_Let, 3, kLetArgs),
+    CmdRow(75, "empty75", Cmd_Empty),
+    CmdRow(78, "empty78", Cmd_Empty),
+    CmdRow(80, "empty80", Cmd_Empty),
+    CmdRow(81, "empty81", Cmd_Empty),
+    CmdRow(82, "empty82", Cmd_Empty),
+    CmdRow(90, "dims", Cmd_DimStr, 3, kDimArgs),
+    CmdRow(92, "scriptinfo", Cmd_ScriptInfo, 5, kInfoArgs),
 };
 
 }  // namespace
@@ -60,7 +61,7 @@ void CmdSchema_Add(const CmdSchemaEntry* table, size_t n) {
   }
 }
 
-void CmdSchema_RegisterCore() { CmdSchema_Add(kCoreCmds, std::size(kCoreCmds)); }
+void CmdSchema_RegisterCore() { CmdSchema_Add(kCoreCmds); }
 
 void CmdSchema_Init() {
   if (g_SchemaReady) return;

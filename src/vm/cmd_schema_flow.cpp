@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "vm/cmd.h"
 #include "vm/cmd_schema.h"
 #include "vm/task.h"
 
@@ -79,23 +80,23 @@ void BuildStartArgs() {
 }
 
 CmdSchemaEntry g_FlowCmds[] = {
-    {11, "elseif", Cmd_ElseIf, 2, kElseIfArgs, uint8_t(std::size(kElseIfArgs))},
-    {43, "jump", Cmd_Jump, 1, kJumpArgs, uint8_t(std::size(kJumpArgs))},
-    {44, "call", Cmd_Call, 49, nullptr, 0},
-    {45, "if", Cmd_If, 3, kIfArgs, uint8_t(std::size(kIfArgs))},
-    {46, "ifskip", Cmd_IfSkipToEnd, 0, nullptr, 0},
-    {47, "ifbreak", Cmd_IfBreak, 1, kCountArgs, uint8_t(std::size(kCountArgs))},
-    {48, "ifretest", Cmd_IfRestart, 1, kCountArgs, uint8_t(std::size(kCountArgs))},
-    {49, "endif", Cmd_IfEnd, 0, nullptr, 0},
-    {56, "loop", Cmd_Loop, 2, kLoopArgs, uint8_t(std::size(kLoopArgs))},
-    {57, "loopbreak", Cmd_LoopBreak, 1, kCountArgs, uint8_t(std::size(kCountArgs))},
-    {58, "loopnext", Cmd_LoopContinue, 1, kCountArgs, uint8_t(std::size(kCountArgs))},
-    {59, "loopend", Cmd_LoopEnd, 0, nullptr, 0},
-    {77, "return", Cmd_ReturnValues, 48, nullptr, 0},
-    {93, "taskstart", Cmd_TaskStart, 38, nullptr, 0},
-    {94, "taskend", Cmd_TaskEnd, 1, kTaskEndArgs, uint8_t(std::size(kTaskEndArgs))},
-    {95, "taskquery", Cmd_TaskQuery, 20, kQueryArgs, uint8_t(std::size(kQueryArgs))},
-    {102, "wait", Cmd_Wait, 2, kWaitArgs, uint8_t(std::size(kWaitArgs))},
+    CmdRow(11, "elseif", Cmd_ElseIf, 2, kElseIfArgs),
+    CmdRow(43, "jump", Cmd_Jump, 1, kJumpArgs),
+    CmdRow(44, "call", Cmd_Call, 49),
+    CmdRow(45, "if", Cmd_If, 3, kIfArgs),
+    CmdRow(46, "ifskip", Cmd_IfSkipToEnd),
+    CmdRow(47, "ifbreak", Cmd_IfBreak, 1, kCountArgs),
+    CmdRow(48, "ifretest", Cmd_IfRestart, 1, kCountArgs),
+    CmdRow(49, "endif", Cmd_IfEnd),
+    CmdRow(56, "loop", Cmd_Loop, 2, kLoopArgs),
+    CmdRow(57, "loopbreak", Cmd_LoopBreak, 1, kCountArgs),
+    CmdRow(58, "loopnext", Cmd_LoopContinue, 1, kCountArgs),
+    CmdRow(59, "loopend", Cmd_LoopEnd),
+    CmdRow(77, "return", Cmd_ReturnValues, 48),
+    CmdRow(93, "taskstart", Cmd_TaskStart, 38),
+    CmdRow(94, "taskend", Cmd_TaskEnd, 1, kTaskEndArgs),
+    CmdRow(95, "taskquery", Cmd_TaskQuery, 20, kQueryArgs),
+    CmdRow(102, "wait", Cmd_Wait, 2, kWaitArgs),
 };
 }  // namespace
 
@@ -109,5 +110,5 @@ void CmdSchema_RegisterFlow() {
     if (e.number == 77) e.args = g_ReturnArgs.data(), e.nargs = uint8_t(g_ReturnArgs.size());
     if (e.number == 93) e.args = g_StartArgs.data(), e.nargs = uint8_t(g_StartArgs.size());
   }
-  CmdSchema_Add(g_FlowCmds, std::size(g_FlowCmds));
+  CmdSchema_Add(g_FlowCmds);
 }

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "vm/cmd.h"
 #include "vm/cmd_schema.h"
 #include "vm/host.h"
 
@@ -39,28 +40,29 @@ constexpr CmdArgSchema kSysArgs[] = {
     {kSysInitial, "initial", kArgText, 0, 0},
 };
 
-// Command 15's ids 2..120, one per command number 1..119.
+// Command 15's ids 2..120, one per command number 1..119, named at
+// registration.
 CmdArgSchema g_FlagArgs[kFlagsCount - kFlagsFirst];
 char g_FlagNames[kFlagsCount - kFlagsFirst][8];
 
 CmdSchemaEntry g_HostCmds[] = {
-    {5, "clipset", Cmd_SetClipboardText, 2, kClipArgs, uint8_t(std::size(kClipArgs))},
-    {6, "clipget", Cmd_GetClipboardText, 2, kClipArgs, uint8_t(std::size(kClipArgs))},
-    {7, "nop7", Cmd_Nop7, 0, nullptr, 0},
-    {10, "dialog", Cmd_InputDialog, kDlgCount, kDlgArgs, uint8_t(std::size(kDlgArgs))},
-    {15, "cmdflags", Cmd_SetCommandFlags, kFlagsCount, nullptr, 0},
-    {16, "nop16", Cmd_Nop16, 0, nullptr, 0},
-    {29, "framerate", Cmd_FrameRate, 2, kFpsArgs, uint8_t(std::size(kFpsArgs))},
-    {53, "labelexists", Cmd_LabelExists, 3, kLabelArgs, uint8_t(std::size(kLabelArgs))},
-    {67, "nop67", Cmd_Nop67, 0, nullptr, 0},
-    {68, "nop68", Cmd_Nop68, 0, nullptr, 0},
-    {69, "nop69", Cmd_Nop69, 0, nullptr, 0},
-    {74, "nop74", Cmd_Nop74, 0, nullptr, 0},
-    {76, "regread", Cmd_RegRead, 3, kRegArgs, uint8_t(std::size(kRegArgs))},
-    {86, "nop86", Cmd_Nop86, 0, nullptr, 0},
-    {91, "settings", Cmd_Settings, 8, kSetArgs, uint8_t(std::size(kSetArgs))},
-    {99, "nop99", Cmd_Nop99, 0, nullptr, 0},
-    {114, "sysfunc", Cmd_SysFunc, kSysCount, kSysArgs, uint8_t(std::size(kSysArgs))},
+    CmdRow(5, "clipset", Cmd_SetClipboardText, 2, kClipArgs),
+    CmdRow(6, "clipget", Cmd_GetClipboardText, 2, kClipArgs),
+    CmdRow(7, "nop7", Cmd_Nop7),
+    CmdRow(10, "dialog", Cmd_InputDialog, kDlgCount, kDlgArgs),
+    CmdRow(15, "cmdflags", Cmd_SetCommandFlags, kFlagsCount, g_FlagArgs),
+    CmdRow(16, "nop16", Cmd_Nop16),
+    CmdRow(29, "framerate", Cmd_FrameRate, 2, kFpsArgs),
+    CmdRow(53, "labelexists", Cmd_LabelExists, 3, kLabelArgs),
+    CmdRow(67, "nop67", Cmd_Nop67),
+    CmdRow(68, "nop68", Cmd_Nop68),
+    CmdRow(69, "nop69", Cmd_Nop69),
+    CmdRow(74, "nop74", Cmd_Nop74),
+    CmdRow(76, "regread", Cmd_RegRead, 3, kRegArgs),
+    CmdRow(86, "nop86", Cmd_Nop86),
+    CmdRow(91, "settings", Cmd_Settings, 8, kSetArgs),
+    CmdRow(99, "nop99", Cmd_Nop99),
+    CmdRow(114, "sysfunc", Cmd_SysFunc, kSysCount, kSysArgs),
 };
 
 }  // namespace
@@ -70,11 +72,5 @@ void CmdSchema_RegisterHost() {
     std::snprintf(g_FlagNames[i], sizeof g_FlagNames[i], "f%d", i + 1);
     g_FlagArgs[i] = {uint8_t(i + kFlagsFirst), g_FlagNames[i], kArgInt, 0, 0};
   }
-  for (CmdSchemaEntry& e : g_HostCmds) {
-    if (e.number == 15) {
-      e.args = g_FlagArgs;
-      e.nargs = uint8_t(std::size(g_FlagArgs));
-    }
-  }
-  CmdSchema_Add(g_HostCmds, std::size(g_HostCmds));
+  CmdSchema_Add(g_HostCmds);
 }

@@ -2,6 +2,7 @@
 // command, and the variable information and array formula commands.
 #include <iterator>
 
+#include "vm/cmd.h"
 #include "vm/cmd_schema.h"
 #include "vm/math.h"
 
@@ -69,13 +70,12 @@ constexpr CmdArgSchema kStrArrayArgs[] = {
 };
 
 constexpr CmdSchemaEntry kMathCmds[] = {
-    {61, "math", Cmd_Math, kCount, kMathArgs, uint8_t(std::size(kMathArgs))},
-    {62, "arrayformula", Cmd_ArrayFormula, formulaarg::kCount, kFormulaArgs,
-     uint8_t(std::size(kFormulaArgs))},
-    {100, "strarray", Cmd_StrArray, strarg::kCount, kStrArrayArgs, uint8_t(std::size(kStrArrayArgs))},
-    {101, "varinfo", Cmd_VarInfo, varinfoarg::kCount, kVarInfoArgs, uint8_t(std::size(kVarInfoArgs))},
+    CmdRow(61, "math", Cmd_Math, kCount, kMathArgs),
+    CmdRow(62, "arrayformula", Cmd_ArrayFormula, formulaarg::kCount, kFormulaArgs),
+    CmdRow(100, "strarray", Cmd_StrArray, strarg::kCount, kStrArrayArgs),
+    CmdRow(101, "varinfo", Cmd_VarInfo, varinfoarg::kCount, kVarInfoArgs),
 };
 
 }  // namespace
 
-void CmdSchema_RegisterMath() { CmdSchema_Add(kMathCmds, std::size(kMathCmds)); }
+void CmdSchema_RegisterMath() { CmdSchema_Add(kMathCmds); }

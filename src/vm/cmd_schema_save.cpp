@@ -1,6 +1,7 @@
 // Command schema entries of the save data commands 84, 55 and 85.
 #include <iterator>
 
+#include "vm/cmd.h"
 #include "vm/cmd_schema.h"
 #include "vm/save_cmds.h"
 
@@ -25,11 +26,11 @@ constexpr CmdArgSchema kReadArgs[] = {
     {kRNumber, "number", kArgInt, 0, 0},
 };
 constexpr CmdSchemaEntry kSaveCmds[] = {
-    {55, "saveread", Cmd_SaveRead, kRCount, kReadArgs, uint8_t(std::size(kReadArgs))},
-    {84, "savedata", Cmd_SaveData, kCount, kSaveArgs, uint8_t(std::size(kSaveArgs))},
-    {85, "savefree", Cmd_SaveDataFreeAll, 0, nullptr, 0},
+    CmdRow(55, "saveread", Cmd_SaveRead, kRCount, kReadArgs),
+    CmdRow(84, "savedata", Cmd_SaveData, kCount, kSaveArgs),
+    CmdRow(85, "savefree", Cmd_SaveDataFreeAll),
 };
 
 }  // namespace
 
-void CmdSchema_RegisterSave() { CmdSchema_Add(kSaveCmds, std::size(kSaveCmds)); }
+void CmdSchema_RegisterSave() { CmdSchema_Add(kSaveCmds); }

@@ -1,4 +1,5 @@
 // Commands 21, 22 and 8 over the four file sources and the host's files.
+#include "vm/cmd.h"
 #include "vm/file_cmds.h"
 
 #include <cstdlib>
@@ -16,8 +17,6 @@
 using namespace filearg;
 
 namespace {
-
-const ArgSlot& SlotOf(int id) { return g_ArgSlot[g_ArgGiven[id]]; }
 
 // A script's name: lower-cased, '/' as '\' (double-byte characters whole).
 std::string ScriptName(int id) {
@@ -134,14 +133,15 @@ int64_t SizeOf(const std::string& name) {
 }
 
 int StoreNumber(int64_t v) {
-  const ArgSlot& t = SlotOf(kQResult);
-  if (!t.varNamed || t.var >= g_VarTable.count) return 0;
-  uint8_t type = g_VarTable.vars[t.var].type;
+  uint32_t var = 0;
+  int64_t index = 0;
+  if (!Arg_Target(kQResult, &var, &index) || var >= g_VarTable.count) return 0;
+  uint8_t type = g_VarTable.vars[var].type;
   if (type != 1 && type != 2) {
     Err_Script(101140, 1);
     return -1;
   }
-  Var_SetIntElement(t.var, t.varIndex, v);
+  Var_SetIntElement(var, index, v);
   return 0;
 }
 
@@ -156,8 +156,8 @@ int32_t Cmd_FileQuery() {
   int best = 0;
   const QueryMode modes[] = {QueryMode::Folder, QueryMode::File, QueryMode::Image, QueryMode::Sound};
   for (int id = kQFolder; id <= kQSound; ++id)
-    if (Arg_Given(id) && g_ArgGiven[id] > best) {
-      best = g_ArgGiven[id];
+    if (Arg_Position(id) > best) {
+      best = Arg_Position(id);
       mode = modes[id];
       nameId = id;
     }
@@ -165,40 +165,42 @@ int32_t Cmd_FileQuery() {
   if (Arg_Given(kQExists)) return StoreNumber(ExistsIn(name, mode) ? 1 : 0);
   if (Arg_Given(kQSize)) return StoreNumber(mode == QueryMode::File ? SizeOf(name) : 0);
   if (Arg_Given(kQProgram)) {
-    const ArgSlot& t = SlotOf(kQResult);
-    if (!t.varNamed || t.var >= g_VarTable.count) return 0;
-    if (g_VarTable.vars[t.var].type != 3) return StoreNumber(0);
+    uint32_t var = 0;
+    int64_t index = 0;
+    if (!Arg_Target(kQResult, &var, &index) || var >= g_VarTable.count) return 0;
+    if (g_VarTable.vars[var].type != 3) return StoreNumber(0);
     std::string prog = mode == QueryMode::Folder ? "" : FileOps_AssociatedProgram(Host(name));
-    Var_SetStringElementN(t.var, t.varIndex, prog.data(), prog.size());
+    Var_SetStringElementN(var, index, prog.data(), prog.size());
   }
   return 0;
 }
 
 int32_t Cmd_LoadTextTable() {
   if (Cmd_FetchArgs(8)) return -1;
-  if (!Arg_Given(kTTarget) || !SlotOf(kTTarget).varNamed) return 0;
+  uint32_t var = 0;
+  int64_t index = 0;
+  if (!Arg_Target(kTTarget, &var, &index)) return 0;
   std::string name = ScriptName(kTFile);
   FileRef ref;
   if (File_LoadNeeded(ref, name.c_str()) != 0) return -1;
-  const ArgSlot& t = SlotOf(kTTarget);
   if (Arg_Given(kTCount)) {
     int64_t count = File_CountTextTable(ref.data, ref.size);
     std::free(ref.data);
-    return Var_SetIntElement(t.var, t.varIndex, count) == 0 ? 0 : -1;
+    return Var_SetIntElement(var, index, count) == 0 ? 0 : -1;
   }
   // A line without any comma gives no element (see File_SplitTextTable).
   std::vector<std::string> fields = File_SplitTextTable(ref.data, ref.size);
   std::free(ref.data);
   if (!Arg_Given(kTSplit)) return 0;
-  if (t.var >= g_VarTable.count || g_VarTable.vars[t.var].type != 3) {
+  if (var >= g_VarTable.count || g_VarTable.vars[var].type != 3) {
     Err_Script(101140, 1);
     return -1;
   }
   // The array grows to hold every element.
-  if (int64_t(fields.size()) > g_VarTable.vars[t.var].count && Var_Resize(t.var, int64_t(fields.size())) != 0)
+  if (int64_t(fields.size()) > g_VarTable.vars[var].count && Var_Resize(var, int64_t(fields.size())) != 0)
     return -1;
   for (size_t i = 0; i < fields.size(); ++i)
-    if (Var_SetStringElementN(t.var, int64_t(i), fields[i].data(), fields[i].size()) != 0) return -1;
+    if (Var_SetStringElementN(var, int64_t(i), fields[i].data(), fields[i].size()) != 0) return -1;
   return 0;
 }
 
@@ -225,10 +227,10 @@ constexpr CmdArgSchema kTableArgs[] = {
     {kTSplit, "split", kArgInt, 0, 0}, {kTTarget, "target", kArgInt, 0, 0},
 };
 constexpr CmdSchemaEntry kFileCmds[] = {
-    {8, "texttable", Cmd_LoadTextTable, kTArgs, kTableArgs, uint8_t(std::size(kTableArgs))},
-    {21, "file", Cmd_File, kCount, kFileArgs, uint8_t(std::size(kFileArgs))},
-    {22, "filequery", Cmd_FileQuery, kQCount, kQueryArgs, uint8_t(std::size(kQueryArgs))},
+    CmdRow(8, "texttable", Cmd_LoadTextTable, kTArgs, kTableArgs),
+    CmdRow(21, "file", Cmd_File, kCount, kFileArgs),
+    CmdRow(22, "filequery", Cmd_FileQuery, kQCount, kQueryArgs),
 };
 }  // namespace
 
-void CmdSchema_RegisterFiles() { CmdSchema_Add(kFileCmds, std::size(kFileCmds)); }
+void CmdSchema_RegisterFiles() { CmdSchema_Add(kFileCmds); }

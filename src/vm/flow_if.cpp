@@ -2,6 +2,7 @@
 // blocks (47), re-test a block (48) and end of block (49). The compiler has
 // written every branch and end pc into the descriptors.
 #include "base/base.h"
+#include "vm/cmd.h"
 #include "vm/vm.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "base/base.h"
 #include "platform/display/display.h"
 #include "platform/os/os.h"
+#include "vm/cmd.h"
 #include "vm/host.h"
 #include "vm/vm.h"
 
@@ -21,7 +22,6 @@ VmHostHooks g_VmHostHooks;
 using namespace hostarg;
 
 namespace {
-const ArgSlot& SlotOf(int id) { return g_ArgSlot[g_ArgGiven[id]]; }
 }  // namespace
 
 int32_t Cmd_SetClipboardText() {
@@ -55,10 +55,8 @@ int32_t Cmd_GetClipboardText() {
   if (!Arg_Given(kClipGo)) return 0;
   std::string text;
   if (!Clip_GetText(&text)) return -1;  // no text: the task waits a pass, no report
-  if (!Arg_Given(kClipText) || !SlotOf(kClipText).varNamed) return 0;
-  const ArgSlot& s = SlotOf(kClipText);
   std::string kept = Clip_FilterText(text);
-  Var_SetStringElementN(s.var, s.varIndex, kept.data(), kept.size());
+  Cmd_StoreText(kClipText, kept.data(), kept.size());
   return 0;
 }
 
@@ -91,8 +89,7 @@ int32_t Cmd_LabelExists() {
   const char* name = Arg_Str(kLabel);
   std::string copy = name ? name : "";
   int64_t found = Label_Find(copy.c_str(), copy.size()) >= 0 ? 1 : 0;
-  const ArgSlot& t = SlotOf(kLabelTarget);
-  if (t.varNamed) Var_SetIntElement(t.var, t.varIndex, found);
+  Cmd_StoreInt(kLabelTarget, found);
   return 0;
 }
 

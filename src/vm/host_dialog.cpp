@@ -6,6 +6,7 @@
 #include "base/base.h"
 #include "platform/ui/ui.h"
 #include "platform/os/os.h"
+#include "vm/cmd.h"
 #include "vm/host.h"
 #include "vm/vm.h"
 
@@ -15,7 +16,6 @@ using namespace hostarg;
 
 namespace {
 
-const ArgSlot& SlotOf(int id) { return g_ArgSlot[g_ArgGiven[id]]; }
 std::string StrOr(int id) {
   const char* s = Arg_Str(id);
   return s ? s : "";
@@ -24,15 +24,15 @@ std::string StrOr(int id) {
 // The numeric answer element of id 11: 0 stored, 1 no place to store it,
 // -1 after 101140 (the element is not a number).
 int StoreAnswer(int64_t answer) {
-  if (!Arg_Given(kDlgAnswer)) return 1;
-  const ArgSlot& s = SlotOf(kDlgAnswer);
-  if (!s.varNamed || s.var >= g_VarTable.count) return 1;
-  uint8_t type = g_VarTable.vars[s.var].type;
+  uint32_t var = 0;
+  int64_t index = 0;
+  if (!Arg_Target(kDlgAnswer, &var, &index) || var >= g_VarTable.count) return 1;
+  uint8_t type = g_VarTable.vars[var].type;
   if (type != 1 && type != 2) {
     Err_Script(101140, 1);
     return -1;
   }
-  Var_SetIntElement(s.var, s.varIndex, answer);
+  Var_SetIntElement(var, index, answer);
   return 0;
 }
 
@@ -82,9 +82,7 @@ int32_t PromptDialog() {
   TextInputResult res = TextInput_Show(req);
   if (res.answer == TextInputAnswer::Failed) return -1;
   if (StoreAnswer(1) < 0) return 0;
-  if (Arg_Given(kDlgText) && SlotOf(kDlgText).varNamed)
-    Var_SetStringElementN(SlotOf(kDlgText).var, SlotOf(kDlgText).varIndex, res.text.data(),
-                          res.text.size());
+  Cmd_StoreText(kDlgText, res.text.data(), res.text.size());
   return 0;
 }
 
@@ -124,11 +122,10 @@ int32_t LineDialog() {
   if (n > sizeof g_LineInput.lastText - 1) n = sizeof g_LineInput.lastText - 1;
   std::memcpy(g_LineInput.lastText, res.text.data(), n);
   g_LineInput.lastText[n] = '\0';
-  if (Arg_Given(kSysTarget) && SlotOf(kSysTarget).varNamed) {
-    const ArgSlot& t = SlotOf(kSysTarget);
-    if (t.var < g_VarTable.count && g_VarTable.vars[t.var].type != 3)
-      Var_SetIntElement(t.var, t.varIndex, g_LineInput.result);
-  }
+  uint32_t var = 0;
+  int64_t index = 0;
+  if (Arg_Target(kSysTarget, &var, &index) && var < g_VarTable.count && g_VarTable.vars[var].type != 3)
+    Var_SetIntElement(var, index, g_LineInput.result);
   return 0;
 }
 
@@ -138,17 +135,16 @@ int32_t Cmd_SysFunc() {
   if (Cmd_FetchArgs(114)) return -1;
   int64_t fn = Arg_Int(kSysFn, 0);
   if (uint64_t(fn) >> 32) return 0;
-  const bool target = Arg_Given(kSysTarget) && SlotOf(kSysTarget).varNamed;
-  const ArgSlot* t = target ? &SlotOf(kSysTarget) : nullptr;
+  uint32_t var = 0;
+  int64_t index = 0;
+  const bool target = Arg_Target(kSysTarget, &var, &index) && var < g_VarTable.count;
   switch (fn) {
     case 1:
-      if (t && t->var < g_VarTable.count && g_VarTable.vars[t->var].type != 3)
-        Var_SetIntElement(t->var, t->varIndex, 502);
+      if (target && g_VarTable.vars[var].type != 3) Var_SetIntElement(var, index, 502);
       return 0;
     case 10201: return LineDialog();
     case 10205:
-      if (t && t->var < g_VarTable.count && g_VarTable.vars[t->var].type == 3)
-        Var_SetStringElement(t->var, t->varIndex, g_LineInput.lastText);
+      if (target && g_VarTable.vars[var].type == 3) Var_SetStringElement(var, index, g_LineInput.lastText);
       return 0;
     case 1001:
     case 1002: {

@@ -5,6 +5,7 @@
 
 #include "base/base.h"
 #include "platform/os/os.h"
+#include "vm/cmd.h"
 #include "vm/host.h"
 #include "vm/vm.h"
 
@@ -74,27 +75,28 @@ RegFile* g_RegFileOverride = nullptr;
 int32_t Cmd_RegRead() {
   if (Cmd_FetchArgs(76)) return -1;
   if (!Arg_Given(kRegTarget)) return 0;
-  const ArgSlot& t = g_ArgSlot[g_ArgGiven[kRegTarget]];
-  if (!t.varNamed || t.var >= g_VarTable.count) return 0;
-  const uint8_t type = g_VarTable.vars[t.var].type;
+  uint32_t var = 0;
+  int64_t index = 0;
+  if (!Arg_Target(kRegTarget, &var, &index) || var >= g_VarTable.count) return 0;
+  const uint8_t type = g_VarTable.vars[var].type;
   std::string path = NormalisePath(Arg_Str(kRegKey));
   if (!HasRoot(path)) return 0;
   const char* name = Arg_Given(kRegName) ? Arg_Str(kRegName) : "";
   const RegFile& file = g_RegFileOverride ? *g_RegFileOverride : Registry();
   const RegValue* v = Reg_Find(file, Text_SjisToUtf8(path), Text_SjisToUtf8(name ? name : ""));
   if (!v) {
-    ClearTarget(t.var, t.varIndex, type);
+    ClearTarget(var, index, type);
     return 0;
   }
   if (v->kind == RegValue::Kind::Dword) {
     // A number goes into a number variable; a text target reads it as missing.
-    if (type == 1 || type == 2) Var_SetIntElement(t.var, t.varIndex, int64_t(v->number));
-    else ClearTarget(t.var, t.varIndex, type);
+    if (type == 1 || type == 2) Var_SetIntElement(var, index, int64_t(v->number));
+    else ClearTarget(var, index, type);
     return 0;
   }
   if (type != 3) return 0;  // a text value leaves a number target alone
   std::string text = Text_Utf8ToSjis(v->text);
   if (text.size() > kRegValueMaxBytes) text.resize(kRegValueMaxBytes);
-  Var_SetStringElementN(t.var, t.varIndex, text.data(), text.size());
+  Var_SetStringElementN(var, index, text.data(), text.size());
   return 0;
 }

@@ -3,12 +3,13 @@
 #include <string>
 
 #include "base/base.h"
+#include "vm/cmd.h"
 #include "vm/vm.h"
 
 ObjNode* Cmd_FindLayerArg(int pathId, int numberId, std::string* path, bool* badPath) {
   const char* p = Arg_Str(pathId);
   *path = p ? p : "";
-  if (g_ArgGiven[numberId]) *path += "." + std::to_string(Arg_Int(numberId, 0));
+  if (Arg_Given(numberId)) *path += "." + std::to_string(Arg_Int(numberId, 0));
   *badPath = false;
   char resolved[kObjPathMax];
   ObjTreeRoot& tree = g_TreeRoots[kTreeLayer];

@@ -4,6 +4,7 @@
 // that can change while the game runs (a variable's type, its storage) is
 // made here too; whenever one does not hold, the general Cmd_Let runs the
 // instruction instead and reports whatever it finds.
+#include "vm/cmd.h"
 #include "vm/expr_internal.h"
 
 using namespace expr;

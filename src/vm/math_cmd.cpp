@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "files/files.h"
+#include "vm/cmd.h"
 #include "vm/math.h"
 #include "vm/vm.h"
 
@@ -53,26 +54,10 @@ Target TargetRef() {
   return t;
 }
 
-uint8_t OperandType(int id) {
-  uint8_t t = uint8_t(g_ArgSlot[g_ArgGiven[id]].type);
-  return t >= 1 && t <= 4 ? t : 1;
-}
-
 // Operand evaluation; false when the operand is missing or its expression
 // failed (already reported).
-bool EvalDouble(int id, bool doubleMode, double* out) {
-  if (!Arg_Given(id)) return false;
-  const ArgSlot& s = g_ArgSlot[g_ArgGiven[id]];
-  uint8_t t = OperandType(id);
-  *out = doubleMode ? g_ExprEvalDouble[t](s.raw, s.length) : g_ExprEvalFloat[t](s.raw, s.length);
-  return g_Expr.status == 0;
-}
-bool EvalInt(int id, int64_t* out) {
-  if (!Arg_Given(id)) return false;
-  const ArgSlot& s = g_ArgSlot[g_ArgGiven[id]];
-  *out = g_ExprEvalInt[OperandType(id)](s.raw, s.length);
-  return g_Expr.status == 0;
-}
+bool EvalDouble(int id, bool doubleMode, double* out) { return Arg_EvalFloat(id, 1, doubleMode, out); }
+bool EvalInt(int id, int64_t* out) { return Arg_EvalInt(id, out); }
 
 // A setter's failure for a target that is not a number was reported
 // (101140) and ends the command with -1; a bad index stores nothing silently.
@@ -113,7 +98,8 @@ int32_t RunBinary(DblFn2 fn) {
 // (double arithmetic) a double one; texts store nothing.
 int32_t RunAbs() {
   if (!Arg_Given(matharg::kA)) return StoreInt(0);
-  uint8_t t = OperandType(matharg::kA);
+  uint8_t t = Arg_ValueType(matharg::kA);
+  if (t < 1 || t > 4) t = 1;
   if (t == 1) {
     int64_t v = 0;
     if (!EvalInt(matharg::kA, &v)) return -1;

@@ -1,5 +1,6 @@
 // Commands 84, 55 and 85: variables, their elements, groups of variables
 // and layer pictures into the DNO buffers and save files, and back.
+#include "vm/cmd.h"
 #include "vm/save_cmds.h"
 
 #include <cstdio>
@@ -33,7 +34,6 @@ const char* Sjis(const char* utf8) {
   return text.c_str();
 }
 
-const ArgSlot& SlotOf(int id) { return g_ArgSlot[g_ArgGiven[id]]; }
 
 void PutU32(std::vector<uint8_t>* v, uint32_t x) {
   for (int i = 0; i < 4; ++i) v->push_back(uint8_t(x >> (8 * i)));
@@ -153,10 +153,12 @@ int FillBuffer(int buf) {
       return NoMemory();
     return 0;
   }
-  if (!Arg_Given(kVar) || !SlotOf(kVar).varNamed) return 0;
-  const ArgSlot& s = SlotOf(kVar);
-  if (s.var < kVarFirstUser || s.var >= g_VarTable.count || !g_VarTable.vars[s.var].type) return 0;
-  return AppendVar(buf, s.var, s.varWhole != 0, s.varWhole ? 0 : s.varIndex, &scratch);
+  uint32_t var = 0;
+  int64_t index = 0;
+  if (!Arg_Target(kVar, &var, &index)) return 0;
+  if (var < kVarFirstUser || var >= g_VarTable.count || !g_VarTable.vars[var].type) return 0;
+  const bool whole = Arg_TargetWhole(kVar);
+  return AppendVar(buf, var, whole, whole ? 0 : index, &scratch);
 }
 
 // The host path of a script's save-file name, or -1 after 102160 / 102150.
@@ -352,7 +354,9 @@ int32_t Cmd_SaveRead() {
   std::vector<uint8_t> bytes;
   if (Save_Uncompress(item.stored.data(), uint32_t(item.stored.size()), item.unpacked, &bytes) != 0) return -1;
   if (layer) return RestoreLayer(layer, bytes);
-  if (!Arg_Given(kRVar) || !SlotOf(kRVar).varNamed) return 0;
-  const ArgSlot& t = SlotOf(kRVar);
-  return RestoreVar(bytes.data(), bytes.size(), t.var, t.varWhole != 0, t.varWhole ? 0 : t.varIndex);
+  uint32_t var = 0;
+  int64_t index = 0;
+  if (!Arg_Target(kRVar, &var, &index)) return 0;
+  const bool whole = Arg_TargetWhole(kRVar);
+  return RestoreVar(bytes.data(), bytes.size(), var, whole, whole ? 0 : index);
 }

@@ -9,6 +9,7 @@
 
 #include "platform/os/os.h"
 #include "base/base.h"
+#include "vm/cmd.h"
 #include "vm/math.h"
 #include "vm/vm.h"
 
@@ -186,8 +187,7 @@ int32_t ArraySteps() {
   using namespace strarg;
   uint32_t var = RefOf(kSource).var;
   if (Arg_Given(kResize)) {
-    const ArgSlot& s = g_ArgSlot[g_ArgGiven[kResize]];
-    if (StrArr_Resize(var, uint8_t(s.op), Arg_Int(kResize, 0)) != 0) return -1;
+    if (StrArr_Resize(var, uint8_t(Arg_Op(kResize)), Arg_Int(kResize, 0)) != 0) return -1;
   }
   if (Arg_Given(kInsert) && StrArr_Insert(var, Arg_Int(kInsert, 0)) != 0) return -1;
   if (Arg_Given(kDelete) && StrArr_Delete(var, Arg_Int(kDelete, 0)) != 0) return -1;

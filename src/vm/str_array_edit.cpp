@@ -4,6 +4,7 @@
 
 #include "platform/os/os.h"
 #include "base/base.h"
+#include "vm/cmd.h"
 #include "vm/math.h"
 #include "vm/vm.h"
 
@@ -96,7 +97,7 @@ int32_t StrArr_ResetGroups() {
   uint32_t masks[3] = {0, 0, 0};
   for (int id = strarg::kResetFirst; id <= strarg::kResetLast; ++id) {
     int k = id - strarg::kResetFirst;
-    if (g_ArgGiven[id]) masks[k / 4] |= 1u << (k % 4);
+    if (Arg_Given(id)) masks[k / 4] |= 1u << (k % 4);
   }
   return Var_ResetGroups(masks[0], masks[1], masks[2]) == 0 ? 0 : -1;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/os/os.h"
+#include "vm/cmd.h"
 #include "vm/math.h"
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include "platform/os/os.h"
 #include "base/base.h"
+#include "vm/cmd.h"
 #include "vm/vm.h"
 
 namespace {
@@ -75,7 +76,7 @@ int32_t Cmd_TaskStart() {
   if (Cmd_FetchArgs(93)) return -1;
   char path[kObjPathMax] = "";
   ObjNode* node = g_CurTask.node;
-  if (g_ArgGiven[kStartPath]) {
+  if (Arg_Given(kStartPath)) {
     int32_t r = ResolveTaskPath(kStartPath, path);
     if (r < 0) return -1;
     if (r == 1) {
@@ -87,8 +88,8 @@ int32_t Cmd_TaskStart() {
     if (node && !node->record) node = nullptr;  // not a task
   }
   int64_t key = node ? node->key : 1;
-  if (uint8_t s = g_ArgGiven[kStartKey]) {
-    key = ApplyKeyOp(key, uint8_t(g_ArgSlot[s].op), g_ArgInt[s]);
+  if (Arg_Given(kStartKey)) {
+    key = ApplyKeyOp(key, uint8_t(Arg_Op(kStartKey)), Arg_Int(kStartKey, 0));
     if (node) Obj_Relink(node, key);
   }
   const char* labelName = Arg_Str(kStartLabel);
@@ -110,8 +111,8 @@ int32_t Cmd_TaskStart() {
     }
   }
   auto* t = static_cast<TaskRec*>(node->record);
-  if (g_ArgGiven[kStartRunA]) t->runA = uint8_t(Arg_Int(kStartRunA, 0));
-  if (g_ArgGiven[kStartRunB]) t->runB = uint8_t(Arg_Int(kStartRunB, 0));
+  if (Arg_Given(kStartRunA)) t->runA = uint8_t(Arg_Int(kStartRunA, 0));
+  if (Arg_Given(kStartRunB)) t->runB = uint8_t(Arg_Int(kStartRunB, 0));
   if (const char* state = Arg_Str(kStartState)) {
     if (Task_DecodeState(t, state, std::strlen(state)) < 0) return -1;
   }
@@ -122,7 +123,7 @@ int32_t Cmd_TaskStart() {
 int32_t Cmd_TaskEnd() {
   if (Cmd_FetchArgs(94)) return -1;
   ObjNode* node = g_CurTask.node;
-  if (g_ArgGiven[0]) {
+  if (Arg_Given(0)) {
     char path[kObjPathMax];
     if (ResolveTaskPath(0, path) < 0) return -1;
     node = Obj_FindByPath(g_TreeRoots[kTreeTask].root, path, kObjFindLeaf | kObjFindQuiet);

@@ -5,6 +5,7 @@
 
 #include "files/files.h"
 #include "base/base.h"
+#include "vm/cmd.h"
 #include "vm/vm.h"
 
 namespace {
@@ -44,23 +45,22 @@ int64_t OuterLine(const TaskRec* t, bool current) {
 // The fact chosen by the first given selector id.
 QueryValue Select(const ObjNode* node, const TaskRec* t) {
   bool cur = node == g_CurTask.node;
-  auto given = [](int id) { return g_ArgGiven[id] != 0; };
-  if (given(3)) return Num(t->runA);
-  if (given(4)) return Num(t->runB);
-  if (given(5)) return Num(node->key);
-  if (given(6)) return Text(Task_SceneFileName(t->scene));
-  if (given(9)) return Text(Task_SceneFileName(OuterScene(t)));
-  if (given(8)) return Num(LastLine(t, cur));
-  if (given(11)) return Num(OuterLine(t, cur));
-  if (given(12)) return Num(t->msgWord[0]);
-  if (given(13)) return Num(t->msgWord[1]);
-  if (given(16)) return Num(t->ifDepth);
-  if (given(17)) return Num(t->callDepth);
-  if (given(18)) return Num(t->loopDepth);
-  if (given(7)) return Num(t->scene);
+  if (Arg_Given(3)) return Num(t->runA);
+  if (Arg_Given(4)) return Num(t->runB);
+  if (Arg_Given(5)) return Num(node->key);
+  if (Arg_Given(6)) return Text(Task_SceneFileName(t->scene));
+  if (Arg_Given(9)) return Text(Task_SceneFileName(OuterScene(t)));
+  if (Arg_Given(8)) return Num(LastLine(t, cur));
+  if (Arg_Given(11)) return Num(OuterLine(t, cur));
+  if (Arg_Given(12)) return Num(t->msgWord[0]);
+  if (Arg_Given(13)) return Num(t->msgWord[1]);
+  if (Arg_Given(16)) return Num(t->ifDepth);
+  if (Arg_Given(17)) return Num(t->callDepth);
+  if (Arg_Given(18)) return Num(t->loopDepth);
+  if (Arg_Given(7)) return Num(t->scene);
   QueryValue v;
-  if (given(10)) v = Num(OuterScene(t));
-  if (given(19)) {
+  if (Arg_Given(10)) v = Num(OuterScene(t));
+  if (Arg_Given(19)) {
     std::string s;
     Task_EncodeState(t, &s);
     v = Text(std::move(s));
@@ -72,16 +72,16 @@ QueryValue Select(const ObjNode* node, const TaskRec* t) {
 // text variable is refused by the integer setter (101140); a text into a
 // number variable leaves it unchanged.
 int32_t Store(const QueryValue& v) {
-  uint8_t s = g_ArgGiven[1];
-  if (!s) return 0;
-  const ArgSlot& a = g_ArgSlot[s];
-  uint8_t type = a.var < g_VarTable.count ? g_VarTable.vars[a.var].type : 0;
+  uint32_t var = 0;
+  int64_t index = 0;
+  if (!Arg_LastElement(1, &var, &index)) return 0;
+  uint8_t type = Cmd_VarType(var);
   if (v.isText) {
-    if (type == 3) Var_SetStringElementN(a.var, a.varIndex, v.text.data(), v.text.size());
+    if (type == 3) Var_SetStringElementN(var, index, v.text.data(), v.text.size());
     return 0;
   }
-  if (type == 2) return Var_SetDoubleElement(a.var, a.varIndex, double(v.num)) < 0 ? -1 : 0;
-  return Var_SetIntElement(a.var, a.varIndex, v.num) < 0 ? -1 : 0;
+  if (type == 2) return Var_SetDoubleElement(var, index, double(v.num)) < 0 ? -1 : 0;
+  return Var_SetIntElement(var, index, v.num) < 0 ? -1 : 0;
 }
 }  // namespace
 
@@ -97,10 +97,11 @@ int32_t Cmd_TaskQuery() {
   const TaskRec* t = node ? static_cast<const TaskRec*>(node->record) : nullptr;
   QueryValue v;
   if (!t) {
-    uint8_t s = g_ArgGiven[1];
-    bool text = s && g_ArgSlot[s].var < g_VarTable.count && g_VarTable.vars[g_ArgSlot[s].var].type == 3;
+    uint32_t var = 0;
+    int64_t index = 0;
+    bool text = Arg_LastElement(1, &var, &index) && Cmd_VarType(var) == 3;
     v = text ? Text("") : Num(0);
-  } else if (!g_ArgGiven[2]) {
+  } else if (!Arg_Given(2)) {
     v = Num(1);
   } else {
     v = Select(node, t);

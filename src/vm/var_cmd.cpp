@@ -3,6 +3,8 @@
 #include <string>
 
 #include "base/base.h"
+#include "vm/args_internal.h"
+#include "vm/cmd.h"
 #include "vm/vm.h"
 
 namespace {
@@ -168,12 +170,12 @@ namespace {
 
 // Evaluates argument 1 reference-only: the variable and its dimensions.
 bool DeclTarget(uint32_t* num) {
-  int s = g_ArgGiven[1];
-  if (!s) {
+  const ArgSlot* target = Arg_Slot(1);
+  if (!target) {
     Err_Script(101140, 1);
     return false;
   }
-  const ArgSlot& a = g_ArgSlot[s];
+  const ArgSlot& a = *target;
   g_Expr.refOnly = 1;
   g_ExprEvalInt[a.type](a.raw, a.length);
   g_Expr.refOnly = 0;
@@ -201,7 +203,7 @@ bool DeclTarget(uint32_t* num) {
   return true;
 }
 
-const ArgSlot* InitArg() { return g_ArgGiven[2] ? &g_ArgSlot[g_ArgGiven[2]] : nullptr; }
+const ArgSlot* InitArg() { return Arg_Slot(2); }
 
 }  // namespace
 

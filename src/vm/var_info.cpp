@@ -5,6 +5,7 @@
 #include "files/script_data.h"
 #include "platform/os/os.h"
 #include "base/base.h"
+#include "vm/cmd.h"
 #include "vm/math.h"
 #include "vm/vm.h"
 
@@ -73,10 +74,7 @@ int64_t Search(const Variable& v, uint32_t number) {
     for (; i < end; ++i) if (v.ints[i] == key) return i;
   } else if (v.type == 2) {
     double key = 0;
-    if (int s = g_ArgGiven[kKeyDouble]) {
-      uint8_t t = uint8_t(g_ArgSlot[s].type);
-      key = g_ExprEvalFloat[t >= 1 && t <= 4 ? t : 2](g_ArgSlot[s].raw, g_ArgSlot[s].length);
-    }
+    Arg_EvalFloat(kKeyDouble, 2, false, &key);  // a failed run was reported; its value is searched
     for (; i < end; ++i) if (v.dbls[i] == key) return i;
   } else if (v.type == 3) {
     const char* key = Arg_Str(kKeyText);
@@ -100,13 +98,12 @@ int32_t Cmd_VarInfo() {
   const Variable* v = Rec(src.var);
   static const Variable kNone;
   if (!v) v = &kNone;
-  auto given = [](int id) { return g_ArgGiven[id] != 0; };
-  if (given(kType)) return Store(v->type);
-  if (given(kCharWidth)) return CharWidth(src);
-  if (given(kDimCount)) return Store(v->dimCount);
+  if (Arg_Given(kType)) return Store(v->type);
+  if (Arg_Given(kCharWidth)) return CharWidth(src);
+  if (Arg_Given(kDimCount)) return Store(v->dimCount);
   for (int id = kDim1; id <= kDim8; ++id)
-    if (given(id)) return Store(v->dims[id - kDim1]);
-  if (given(kLength)) {
+    if (Arg_Given(id)) return Store(v->dims[id - kDim1]);
+  if (Arg_Given(kLength)) {
     const char* s = v->type == 3 ? Var_GetStringElement(src.var, src.index) : nullptr;
     if (!s) {
       Err_Script(108220, 1);
@@ -114,7 +111,7 @@ int32_t Cmd_VarInfo() {
     }
     return Store(CharCount(s));
   }
-  if (given(kSearch)) {
+  if (Arg_Given(kSearch)) {
     int64_t r = Search(*v, src.var);
     if (g_Expr.status != 0) return -1;
     return Store(r);

@@ -6,6 +6,8 @@
 #include <climits>
 
 #include "files/script_data.h"
+#include "vm/args_internal.h"
+#include "vm/cmd.h"
 #include "scene_testutil.h"
 
 namespace {
@@ -105,6 +107,73 @@ TEST_F(Fetch, KindsDecideTheEvaluation) {
   EXPECT_EQ(Arg_Int(3, -7), 0);
   EXPECT_EQ(Arg_Int(9, -7), -7);
 }
+
+// What a handler reads through the command API after a fetch: operators,
+// places, targets and a second evaluation, for given and missing ids alike.
+TEST_F(Fetch, CommandApiReadersSeeTheSlots) {
+  for (uint8_t id = 1; id <= 6; ++id) g_CmdTable.argKinds[0][id] = 0;
+  g_CmdTable.argKinds[0][7] = 1;
+  Add(4, fx::Int(9));
+  descs.back().op = 3;                          // 4 *= 9
+  Add(2, fx::Elem(1000, {fx::Int(1)}));         // names element 1 of 1000
+  Add(6, fx::Var(1000));                        // names element 0 of 1000
+  Add(1, fx::Add(fx::Int(2), fx::Int(3)));      // names nothing
+  Add(7, fx::Text("t"));
+  ASSERT_EQ(Run(), 0);
+  struct Case {
+    int id;
+    bool given;
+    int op, position;
+    bool target, whole, last;
+  } cases[] = {
+      {4, true, 3, 1, false, false, true},
+      {2, true, 0, 2, true, false, true},
+      {6, true, 0, 3, true, false, true},
+      {1, true, 0, 4, false, false, true},
+      {3, false, 0, 0, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(Arg_Given(c.id), c.given);
+    EXPECT_EQ(Arg_Op(c.id), c.op);
+    EXPECT_EQ(Arg_Position(c.id), c.position);
+    uint32_t var = 77;
+    int64_t index = 77;
+    EXPECT_EQ(Arg_Target(c.id, &var, &index), c.target);
+    EXPECT_EQ(Arg_TargetWhole(c.id), c.whole);
+    EXPECT_EQ(Arg_TargetType(c.id), c.target ? 1 : 0);
+    EXPECT_EQ(Arg_LastElement(c.id, &var, &index), c.last);
+    EXPECT_EQ(Arg_ValueType(c.id), c.given ? 1 : 0);
+  }
+  uint32_t var = 0;
+  int64_t index = 0;
+  ASSERT_TRUE(Arg_LastElement(1, &var, &index));
+  EXPECT_EQ(var, 0u);  // the slot of an expression that named no variable
+  ASSERT_TRUE(Arg_Target(2, &var, &index));
+  EXPECT_EQ(var, 1000u);
+  EXPECT_EQ(index, 1);
+  int64_t again = 0;
+  EXPECT_TRUE(Arg_EvalInt(1, &again));
+  EXPECT_EQ(again, 5);
+  EXPECT_FALSE(Arg_EvalInt(3, &again));
+  double d = 0;
+  EXPECT_TRUE(Arg_EvalFloat(4, 2, true, &d));
+  EXPECT_EQ(d, 9.0);
+  EXPECT_STREQ(Arg_Str(7), "t");
+  EXPECT_EQ(Arg_Str(4), nullptr);  // an integer argument has no text
+  EXPECT_EQ(Cmd_StoreInt(2, 41), 0);
+  EXPECT_EQ(Var_GetIntElement(1000, 1), 41);
+  EXPECT_EQ(Cmd_StoreInt(1, 5), 0);  // names nothing: stores nothing
+  EXPECT_EQ(Cmd_VarType(1000), 1);
+  EXPECT_EQ(Cmd_VarType(5000), 0);
+  EXPECT_EQ(Cmd_VarCount(1000), 3);
+}
+
+// The schema row helper counts the argument array it is given.
+constexpr CmdArgSchema kRowArgs[] = {{0, "a", kArgInt, 0, 0}, {1, "b", kArgText, 0, 0}, {4, "c", kArgRaw, 3, 1}};
+constexpr CmdSchemaEntry kRows[] = {CmdRow(60, "row", nullptr, 5, kRowArgs), CmdRow(61, "bare", nullptr, 2)};
+static_assert(kRows[0].nargs == 3 && kRows[0].args == kRowArgs && kRows[0].argCount == 5);
+static_assert(kRows[1].nargs == 0 && kRows[1].args == nullptr && kRows[1].argCount == 2);
 
 TEST_F(Fetch, TheSecondBadArgumentIsNeverEvaluated) {
   g_CmdTable.argChecks[0][1] = 2;  // >= 1
