@@ -5,8 +5,9 @@
 #include <string>
 
 #include "base/base.h"
+#include "base/bytes.h"
 #include "sound/sound_internal.h"
-#include "vm/vm.h"
+#include "vm/cmd.h"
 
 namespace {
 
@@ -26,16 +27,16 @@ Answer Num(int64_t v) {
 
 // Stores through the target's element setters by the variable's type.
 void Store(const Answer& v) {
-  uint8_t s = g_ArgGiven[kOut];
-  if (!s) return;
-  const ArgSlot& a = g_ArgSlot[s];
-  uint8_t type = a.var < g_VarTable.count ? g_VarTable.vars[a.var].type : 0;
+  uint32_t var = 0;
+  int64_t index = 0;
+  if (!Arg_LastElement(kOut, &var, &index)) return;
+  uint8_t type = Cmd_VarType(var);
   if (type == 3) {
-    if (v.isText) Var_SetStringElementN(a.var, a.varIndex, v.text.data(), v.text.size());
-    else Var_SetStringElement(a.var, a.varIndex, std::to_string(v.num).c_str());
+    if (v.isText) Var_SetStringElementN(var, index, v.text.data(), v.text.size());
+    else Var_SetStringElement(var, index, std::to_string(v.num).c_str());
   } else if (!v.isText) {
-    if (type == 2) Var_SetDoubleElement(a.var, a.varIndex, double(v.num));
-    else Var_SetIntElement(a.var, a.varIndex, v.num);
+    if (type == 2) Var_SetDoubleElement(var, index, double(v.num));
+    else Var_SetIntElement(var, index, v.num);
   }
 }
 
@@ -52,7 +53,7 @@ int64_t Level(SoundRec* rec, bool right) {
   int ch = right && f.channels == 2 ? 1 : 0;
   if (f.bits == 8) return std::abs(int(lock.part1[ch]) - 128);
   const uint8_t* b = lock.part1 + ch * 2;
-  return std::abs(int(int16_t(uint16_t(b[0]) | uint16_t(b[1]) << 8)));
+  return std::abs(int(int16_t(Bytes_GetU16(b))));
 }
 
 // The answer of the first given of ids 1..7; false when none is given.
@@ -61,7 +62,7 @@ bool FirstOfSeven(SoundRec* rec, Answer* out) {
   const int64_t values[8] = {0,          rec->kind ? 1 : 0, rec->enabled, state >= kSndRamping ? 1 : 0,
                              rec->paused, rec->volume,      rec->pan,     rec->freq};
   for (int id = kHasKind; id <= kFreq; ++id) {
-    if (!g_ArgGiven[id]) continue;
+    if (!Arg_Given(id)) continue;
     *out = Num(values[id]);
     return true;
   }
@@ -104,8 +105,9 @@ int32_t Cmd_SoundQuery() {
   SoundRec* rec = Snd_Record(node);
   if (!rec) {
     Answer none;
-    uint8_t s = g_ArgGiven[kOut];
-    none.isText = s && g_ArgSlot[s].var < g_VarTable.count && g_VarTable.vars[g_ArgSlot[s].var].type == 3;
+    uint32_t var = 0;
+    int64_t index = 0;
+    none.isText = Arg_LastElement(kOut, &var, &index) && Cmd_VarType(var) == 3;
     Store(none);
     return 0;
   }
@@ -122,7 +124,7 @@ int32_t Cmd_SoundQuery() {
   static constexpr int kOrder[] = {kKind, kName, kStart, kLoop, kEnd, kTotal, kDone, kPosition,
                                    kLength, kChannels, kBits, kRate, kLevelL, kLevelR, kEncoding};
   for (int id : kOrder) {
-    if (!g_ArgGiven[id]) continue;
+    if (!Arg_Given(id)) continue;
     {
       std::lock_guard<std::mutex> lock(g_SoundLock);
       a = Fact(rec, id);

@@ -1,16 +1,15 @@
 // Commands 27 (text style of a font slot) and 28 (message style, face list
 // and glyph metrics).
-#include "graphics/cg_setup.h"
 #include "base/base.h"
-#include "text/text_internal.h"
 #include "text/text_args.h"
+#include "text/text_internal.h"
+#include "vm/cmd.h"
 #include "vm/cmd_schema.h"
 #include "vm/vm.h"
 
 namespace {
 
-int64_t Value(int id) { return g_ArgInt[g_ArgGiven[id]]; }
-bool IsOne(int id) { return Arg_Given(id) && Value(id) == 1; }
+bool IsOne(int id) { return Arg_Given(id) && Arg_Int(id, 0) == 1; }
 
 const char* ArgName(int cmd, int id) {
   const CmdArgSchema* a = CmdSchema_Arg(cmd, id);
@@ -22,8 +21,7 @@ const char* ArgName(int cmd, int id) {
 // outside the range are brought into it, so no table is ever indexed past
 // its end.
 int64_t StyleValue(int id, int64_t old, int64_t max) {
-  int op = g_ArgSlot[g_ArgGiven[id]].op;
-  int64_t v = Cmd_ApplyOpClampMax(op, old, Value(id), 0, max);
+  int64_t v = Cmd_ApplyOpClampMax(Arg_Op(id), old, Arg_Int(id, 0), 0, max);
   return v < 0 ? 0 : (v > max ? max : v);
 }
 
@@ -45,7 +43,7 @@ bool FaceNumberOk(int cmd, int id, int64_t n) {
 void ApplyStyle(FontSlot& s) {
   using namespace stylearg;
   MessageRec* m = g_FontFaces.current == 0 ? g_MsgCurrent : nullptr;
-  if (Arg_Given(kSmooth)) s.smooth = uint8_t(Value(kSmooth));
+  if (Arg_Given(kSmooth)) s.smooth = uint8_t(Arg_Int(kSmooth, 0));
   if (Arg_Given(kColour)) s.colour = uint32_t(StyleValue(kColour, s.colour, kFontColourMax));
   if (Arg_Given(kColour2)) s.colour2 = uint32_t(StyleValue(kColour2, s.colour2 & kFontColourMax, kFontColourMax));
   if (Arg_Given(kGradient)) s.gradient = uint8_t(StyleValue(kGradient, s.gradient, kFontStyleMax));
@@ -69,7 +67,7 @@ void ApplyStyle(FontSlot& s) {
 int32_t TextStyle() {
   using namespace stylearg;
   if (Arg_Given(kSlot)) {
-    int64_t n = Value(kSlot);
+    int64_t n = Arg_Int(kSlot, 0);
     if (n < 0 || n >= kFontSlotCount) {
       Err_ScriptF(101000, 1, Flow_CmdName(kCmdTextStyle), ArgName(kCmdTextStyle, kSlot), n, 0,
                   kFontSlotCount - 1);
@@ -78,7 +76,7 @@ int32_t TextStyle() {
     Font_SetSlot(int(n));
   }
   if (Arg_Given(kFace)) {
-    int64_t n = Value(kFace);
+    int64_t n = Arg_Int(kFace, 0);
     if (!FaceNumberOk(kCmdTextStyle, kFace, n)) return -1;
     Font_SelectIndex(int(n - 1));
   }
@@ -101,7 +99,7 @@ namespace {
 // The 1-based face number of ids 1 and 13: id 0 when given, else the
 // current slot's face.
 int64_t QueriedFace() {
-  return Arg_Given(metricarg::kFace) ? Value(metricarg::kFace) : Font_GetSelectedIndex() + 1;
+  return Arg_Int(metricarg::kFace, Font_GetSelectedIndex() + 1);
 }
 
 // The glyph size of the first character of id 17 with the message's
@@ -120,9 +118,9 @@ int32_t GlyphMeasure(bool height) {
 int32_t Cmd_TextMetrics() {
   using namespace metricarg;
   if (Cmd_FetchArgs(kCmdTextMetrics) != 0) return -1;
-  int target = g_ArgGiven[kOut];
-  uint32_t var = target ? g_ArgSlot[target].var : 0;
-  int64_t index = target ? g_ArgSlot[target].varIndex : 0;
+  uint32_t var = 0;
+  int64_t index = 0;
+  const bool target = Arg_LastElement(kOut, &var, &index);
   auto store = [&](int64_t v) {
     if (target) Var_SetIntElement(var, index, v);
     return 0;

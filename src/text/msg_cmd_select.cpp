@@ -1,13 +1,14 @@
 // Commands 96 (message settings and marks) and 97 (message query).
-#include "graphics/graphics.h"
 #include "base/base.h"
-#include "text/text_internal.h"
+#include "graphics/graphics.h"
 #include "text/text_args.h"
+#include "text/text_internal.h"
+#include "vm/cmd.h"
 #include "vm/vm.h"
 
 namespace {
 
-bool IsOne(int id) { return g_ArgGiven[id] && g_ArgInt[g_ArgGiven[id]] == 1; }
+bool IsOne(int id) { return Arg_Given(id) && Arg_Int(id, 0) == 1; }
 
 void SetMessageMark(ObjNode* node, uint8_t v) {
   if (LayerImage* rec = Layer_Record(node)) rec->messageLayer = v;
@@ -56,20 +57,20 @@ int32_t AppendMarks() {
 int32_t Cmd_MsgSelect() {
   if (Cmd_FetchArgs(kCmdMsgSelect) != 0) return -1;
   MessageRec& m = *g_MsgCurrent;
-  if (const char* path = Arg_Str(msgarg::kLayer); g_ArgGiven[msgarg::kLayer] && path)
+  if (const char* path = Arg_Str(msgarg::kLayer); Arg_Given(msgarg::kLayer) && path)
     if (SelectLayer(path) != 0) return -1;
-  if (g_ArgGiven[msgarg::kMode]) m.textMode = int8_t(g_ArgInt[g_ArgGiven[msgarg::kMode]]);
+  if (Arg_Given(msgarg::kMode)) m.textMode = int8_t(Arg_Int(msgarg::kMode, 0));
   for (int k = 0; k < kMsgAdvanceKeyCount; ++k) {
     int id = msgarg::kKey0 + k;
-    if (!g_ArgGiven[id]) continue;
-    int64_t v = g_ArgInt[g_ArgGiven[id]];
+    if (!Arg_Given(id)) continue;
+    int64_t v = Arg_Int(id, 0);
     g_MsgAdvanceKeys[k] = v == 0 ? kMsgNoKey : int32_t(v);
   }
-  if (g_ArgGiven[msgarg::kDelay]) m.delay = int32_t(g_ArgInt[g_ArgGiven[msgarg::kDelay]]);
+  if (Arg_Given(msgarg::kDelay)) m.delay = int32_t(Arg_Int(msgarg::kDelay, 0));
   if (AppendMarks() != 0) return -1;
-  if (g_ArgGiven[msgarg::kCloseNewLine]) m.closeNewLine = int32_t(Arg_Int(msgarg::kCloseNewLine, 0));
-  if (g_ArgGiven[msgarg::kClosePage]) m.closePage = int32_t(Arg_Int(msgarg::kClosePage, 0));
-  if (g_ArgGiven[msgarg::kCloseClick]) m.closeClick = int32_t(Arg_Int(msgarg::kCloseClick, 0));
+  if (Arg_Given(msgarg::kCloseNewLine)) m.closeNewLine = int32_t(Arg_Int(msgarg::kCloseNewLine, 0));
+  if (Arg_Given(msgarg::kClosePage)) m.closePage = int32_t(Arg_Int(msgarg::kClosePage, 0));
+  if (Arg_Given(msgarg::kCloseClick)) m.closeClick = int32_t(Arg_Int(msgarg::kCloseClick, 0));
   return 0;
 }
 
@@ -78,11 +79,12 @@ int32_t Cmd_MsgQuery() {
   const MessageRec& m = *g_MsgCurrent;
   const int64_t values[] = {m.textMode,     m.penX,      m.penY,      m.waiting,
                             m.closeNewLine, m.closePage, m.closeClick};
-  int target = g_ArgGiven[msgquery::kOut];
-  if (!target) return 0;
+  uint32_t var = 0;
+  int64_t index = 0;
+  if (!Arg_LastElement(msgquery::kOut, &var, &index)) return 0;
   for (int id = msgquery::kMode; id <= msgquery::kCloseClick; ++id) {
-    if (!g_ArgGiven[id]) continue;
-    Var_SetIntElement(g_ArgSlot[target].var, g_ArgSlot[target].varIndex, values[id - 1]);
+    if (!Arg_Given(id)) continue;
+    Var_SetIntElement(var, index, values[id - 1]);
     break;
   }
   return 0;
