@@ -6,7 +6,7 @@
 #include "files/files.h"
 #include "sound/sound_internal.h"
 #include "vm/cmd.h"
-#include "vm/cmd_schema.h"
+#include "vm/cmd.h"
 
 namespace {
 

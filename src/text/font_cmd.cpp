@@ -4,7 +4,7 @@
 #include "text/text_args.h"
 #include "text/text_internal.h"
 #include "vm/cmd.h"
-#include "vm/cmd_schema.h"
+#include "vm/cmd.h"
 #include "vm/vm.h"
 
 namespace {

@@ -137,6 +137,15 @@ template <size_t N>
 inline void CmdSchema_Add(const CmdSchemaEntry (&table)[N]) {
   CmdSchema_Add(table, N);
 }
+// Registers the VM's own rows once (later calls do nothing); the start-up
+// calls it before the other subsystems add theirs.
+void CmdSchema_Init();
+// The description of one argument id of a command, or null: a handler's
+// messages name the argument as the game's table does.
+const CmdArgSchema* CmdSchema_Arg(int number, int id);
+// Name of a command as the game's table names it: the schema's, else
+// "cmd<number>".
+const char* CmdSchema_Name(int number, char* buf, size_t cap);
 
 // Per-command flags 1..119, all 1 at start; command 15 writes them, the
 // layer set-up command reads its own entry. Frame thread.

@@ -16,27 +16,20 @@
 
 #include "vm/cmd.h"
 
-// The row types, the row helper and CmdSchema_Add: vm/cmd.h.
+// The row types, the row helper, CmdSchema_Add, CmdSchema_Init and the
+// name readers a handler's messages use: vm/cmd.h.
 
 // Registration functions, one per contributing file.
 void CmdSchema_RegisterCore();  // cmd_schema.cpp: variables, dispatch, info
 void CmdSchema_RegisterFlow();  // cmd_schema_flow.cpp: tasks and flow
 void CmdSchema_RegisterShell();     // vm/cmd_end.cpp: engine commands
 void CmdSchema_RegisterMath();      // vm/cmd_schema_math.cpp: maths and random numbers
-// Registers the VM's own commands once (later calls do nothing). The
-// subsystems above the VM register theirs through Sys_RegisterCommands
-// (engine shell), which calls this first.
-void CmdSchema_Init();
 
 // The entry of a command number, or null when the schema has none.
 const CmdSchemaEntry* CmdSchema_Get(int number);
-// The description of one argument id of a command, or null.
-const CmdArgSchema* CmdSchema_Arg(int number, int id);
 // Command number by name, or -1; argument id by name, or -1.
 int CmdSchema_Find(const char* name);
 int CmdSchema_ArgId(int number, const char* argName);
-// Name of a command for qvc.qbn: the schema's, else "cmd<number>".
-const char* CmdSchema_Name(int number, char* buf, size_t cap);
 
 // Fills all handlers: Cmd_Unknown, then Cmd_Empty for 9, 52, 75, 78, 80,
 // 81 and 82, then every schema entry that names a handler.
