@@ -4,11 +4,11 @@
 
 #include "base/base.h"
 #include "graphics/cg_op_internal.h"
+#include "vm/cmd.h"
+#include "vm/cmd.h"
 #include "vm/vm.h"
 
-using cg::Given;
 using cg::Str;
-using cg::Val;
 namespace f = framearg;
 
 namespace {
@@ -16,8 +16,8 @@ namespace {
 // The layer of slots 0 and 1; null after 101250 (or the resolver's report).
 ObjNode* FindLayer(int cmd) {
   char raw[kCgPathMax], path[kObjPathMax];
-  if (Given(f::kNumber))
-    std::snprintf(raw, sizeof raw, "%s.%lld", Str(f::kPath), (long long)Val(f::kNumber));
+  if (Arg_Given(f::kNumber))
+    std::snprintf(raw, sizeof raw, "%s.%lld", Str(f::kPath), (long long)Arg_Int(f::kNumber, 0));
   else
     std::snprintf(raw, sizeof raw, "%s", Str(f::kPath));
   if (Obj_ResolvePath(path, raw, g_TreeRoots[kTreeLayer].curPath, false) < 0) return nullptr;
@@ -33,7 +33,7 @@ int32_t Cmd_FrameFileLoad() {
   ObjNode* node = FindLayer(107);
   if (!node) return -1;
   if (Cg_LoadFrameFile(node, Str(f::kFile)) != 0) return -1;
-  return Cg_ShowFrame(node, cg::Given(f::kIndex) ? Val(f::kIndex) : 0) == 0 ? 0 : -1;
+  return Cg_ShowFrame(node, Arg_Given(f::kIndex) ? Arg_Int(f::kIndex, 0) : 0) == 0 ? 0 : -1;
 }
 
 int32_t Cmd_FrameFileFree() {
@@ -49,11 +49,10 @@ int32_t Cmd_FrameFileQuery() {
   if (Cmd_FetchArgs(109) != 0) return -1;
   ObjNode* node = FindLayer(109);
   if (!node) return -1;
-  int s = g_ArgGiven[f::kTarget];
-  if (!s || !g_ArgSlot[s].varNamed) return 0;
-  uint32_t var = g_ArgSlot[s].var;
-  int64_t index = g_ArgSlot[s].varIndex;
-  uint8_t type = var < g_VarTable.count ? g_VarTable.vars[var].type : 0;
+  uint32_t var = 0;
+  int64_t index = 0;
+  if (!Arg_Target(f::kTarget, &var, &index)) return 0;
+  uint8_t type = Cmd_VarType(var);
   if (type == 3) {
     Err_ScriptF(101140, 1, Flow_CmdName(109), CmdSchema_Arg(109, f::kTarget)->name);
     return -1;
@@ -65,7 +64,7 @@ int32_t Cmd_FrameFileQuery() {
         {f::kFrames, 0}, {f::kValue1, 2}, {f::kValue2, 3}, {f::kValue3, 4}};
     int which = -1;
     for (auto p : kPick)
-      if (Given(p.slot)) {
+      if (Arg_Given(p.slot)) {
         which = p.which;
         break;
       }

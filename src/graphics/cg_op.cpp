@@ -94,17 +94,17 @@ constexpr OpRow kOps[] = {
 };
 
 bool AnyRectSlot() {
-  return Given(a::kLeft) || Given(a::kTop) || Given(a::kRight) || Given(a::kBottom);
+  return Arg_Given(a::kLeft) || Arg_Given(a::kTop) || Arg_Given(a::kRight) || Arg_Given(a::kBottom);
 }
 
 // The operations whose rectangle is passed as given (offsets, margins,
 // scaling edges) instead of being limited to the first layer.
 bool RectUnclamped() {
   for (int s = a::kScaleNearest; s <= a::kScaleLanczos; s++)
-    if (Given(s)) return true;
+    if (Arg_Given(s)) return true;
   for (int s = a::kCopyRect; s <= a::kKeepEqual; s++)
-    if (Given(s)) return true;
-  return Given(a::kExtend);
+    if (Arg_Given(s)) return true;
+  return Arg_Given(a::kExtend);
 }
 
 int32_t Clamp32(int64_t v, int64_t lo, int64_t hi) {
@@ -116,12 +116,12 @@ int32_t Narrow(int64_t v) { return Clamp32(v, INT32_MIN, INT32_MAX); }
 // 0 leaf, -1 after the resolver's report.
 int BuildPath(char* out, int path, int num) {
   char raw[kCgPathMax];
-  if (Given(num))
-    std::snprintf(raw, sizeof raw, "%s.%lld", Str(path), (long long)Val(num));
+  if (Arg_Given(num))
+    std::snprintf(raw, sizeof raw, "%s.%lld", Str(path), (long long)Arg_Int(num, 0));
   else
     std::snprintf(raw, sizeof raw, "%s", Str(path));
   int mode = Obj_ResolvePath(out, raw, g_TreeRoots[kTreeLayer].curPath, false);
-  if (mode == 1 && Given(num)) mode = 0;  // a number always names a leaf
+  if (mode == 1 && Arg_Given(num)) mode = 0;  // a number always names a leaf
   return mode;
 }
 
@@ -150,7 +150,7 @@ int FindFirst(CgOp& op) {
 int FindFurther(CgOp& op) {
   static constexpr int kPaths[3][2] = {{a::kPath1, a::kNum1}, {a::kPath2, a::kNum2}, {a::kPath3, a::kNum3}};
   for (int i = 2; i >= 0; i--)
-    if (Given(kPaths[i][0])) {
+    if (Arg_Given(kPaths[i][0])) {
       op.count = i + 1;
       break;
     }
@@ -186,11 +186,11 @@ bool EvalValues(CgOp& op) {
   int32_t* out[2] = {&op.v1, &op.v2};
   for (int i = 0; i < 2; i++) {
     *out[i] = 0;
-    if (!Given(ids[i])) continue;
-    const ArgSlot& s = g_ArgSlot[g_ArgGiven[ids[i]]];
-    uint8_t t = uint8_t(s.type >= 1 && s.type <= 4 ? s.type : 1);
-    *out[i] = Narrow(g_ExprEvalInt[t](s.raw, s.length));
-    if (g_Expr.status != 0) return false;
+    if (!Arg_Given(ids[i])) continue;
+    int64_t v = 0;
+    bool ok = Arg_EvalInt(ids[i], &v);
+    *out[i] = Narrow(v);
+    if (!ok) return false;
   }
   return true;
 }
@@ -204,15 +204,15 @@ void TakeRect(CgOp& op) {
   const int64_t hi[4] = {w - 1, h - 1, w - 1, h - 1};
   bool clamp = !RectUnclamped();
   for (int i = 0; i < 4; i++) {
-    if (Given(ids[i])) px[i] = Val(ids[i]);
+    if (Arg_Given(ids[i])) px[i] = Arg_Int(ids[i], 0);
     if (clamp) px[i] = px[i] < 0 ? 0 : px[i] > hi[i] ? hi[i] : px[i];
     op.rect[i] = Narrow(px[i]);
-    int64_t v100 = Given(ids100[i]) ? Val(ids100[i]) : px[i] * 100;
+    int64_t v100 = Arg_Given(ids100[i]) ? Arg_Int(ids100[i], 0) : px[i] * 100;
     if (clamp) v100 = v100 < 0 ? 0 : v100 > hi[i] * 100 ? hi[i] * 100 : v100;
     op.rect100[i] = Narrow(v100);
   }
-  op.out100[0] = Narrow(Given(a::kOutW100) ? Val(a::kOutW100) : Arg_Int(a::kOutW, 0) * 100);
-  op.out100[1] = Narrow(Given(a::kOutH100) ? Val(a::kOutH100) : Arg_Int(a::kOutH, 0) * 100);
+  op.out100[0] = Narrow(Arg_Given(a::kOutW100) ? Arg_Int(a::kOutW100, 0) : Arg_Int(a::kOutW, 0) * 100);
+  op.out100[1] = Narrow(Arg_Given(a::kOutH100) ? Arg_Int(a::kOutH100, 0) : Arg_Int(a::kOutH, 0) * 100);
 }
 
 bool Guard(const OpRow& row, int32_t v) {
@@ -222,10 +222,10 @@ bool Guard(const OpRow& row, int32_t v) {
 }
 
 int RunScale(const CgOp& op, const OpRow& row) {
-  int method = row.effect == 10 ? 10 : row.effect + int(Val(row.slot));
+  int method = row.effect == 10 ? 10 : row.effect + int(Arg_Int(row.slot, 0));
   if (!Cg_IsScaleMethod(method)) {
     // Only value 1 names a scaler for slots 25 to 28.
-    Err_ScriptF(101000, 1, CmdName(), ArgName(row.slot), Val(row.slot), 1, 1);
+    Err_ScriptF(101000, 1, CmdName(), ArgName(row.slot), Arg_Int(row.slot, 0), 1, 1);
     return -1;
   }
   const int ids[2] = {a::kOutW, a::kOutH};
@@ -259,7 +259,7 @@ int RunEffect(const CgOp& op, const OpRow& row) {
   int mode = 0;
   if (row.effect == 24) {
     mode = row.slot == a::kFillColour ? 1 : row.slot == a::kFillAlpha ? 2 : 3;
-    if (mode == 1 && Val(row.slot) >= 2) {
+    if (mode == 1 && Arg_Int(row.slot, 0) >= 2) {
       ObjNode* target = op.count > 0 ? op.layers[1] : op.layers[0];
       Layer_Record(target)->alphaMode = 1;
     }
@@ -275,7 +275,7 @@ int Run(const CgOp& op, const OpRow& row) {
   switch (row.kind) {
     case OpKind::Scale: return RunScale(op, row);
     case OpKind::Rotate:
-      return Cg_Rotate(L[0], L[1], op.v1, op.count, 10 + int(Val(row.slot)));
+      return Cg_Rotate(L[0], L[1], op.v1, op.count, 10 + int(Arg_Int(row.slot, 0)));
     case OpKind::Effect: return RunEffect(op, row);
     case OpKind::CopyRect: return Cg_CopyRect(L[0], L[1], dx, dy);
     case OpKind::BlitCopy: return Cg_BlitCopy(L[0], L[1], dx, dy);
@@ -323,7 +323,7 @@ int32_t Cmd_CgOperate() {
   TakeRect(op);
   size_t i = 0;
   for (; i < std::size(kOps); i++)
-    if (Given(kOps[i].slot)) break;
+    if (Arg_Given(kOps[i].slot)) break;
   if (i == std::size(kOps)) {
     if (g_CgOpHooks.setFontSlot) g_CgOpHooks.setFontSlot(0);
     return 0;
@@ -331,12 +331,12 @@ int32_t Cmd_CgOperate() {
   const OpRow* row = &kOps[i];
   if (row->kind == OpKind::FontSlot || row->kind == OpKind::Text) {
     if (row->kind == OpKind::FontSlot && g_CgOpHooks.setFontSlot)
-      g_CgOpHooks.setFontSlot(int(Val(row->slot)));
+      g_CgOpHooks.setFontSlot(int(Arg_Int(row->slot, 0)));
     DrawText(op);
     // The text goes on with the blits and what follows them.
     while (i < std::size(kOps) && kOps[i].slot != a::kCopyRect) i++;
     for (; i < std::size(kOps); i++)
-      if (Given(kOps[i].slot)) break;
+      if (Arg_Given(kOps[i].slot)) break;
     if (i == std::size(kOps)) {
       if (g_CgOpHooks.setFontSlot) g_CgOpHooks.setFontSlot(0);
       return 0;

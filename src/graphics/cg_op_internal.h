@@ -21,8 +21,6 @@ struct CgOp {
 };
 
 namespace cgop {
-using cg::Given;
 using cg::Str;
-using cg::Val;
 void ReportSlot(int32_t code, int slot);
 }  // namespace cgop

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "graphics/cg_op.h"
-#include "vm/cmd_schema.h"
+#include "vm/cmd.h"
 
 namespace {
 
@@ -65,15 +65,12 @@ constexpr CmdArgSchema kFrameQueryArgs[] = {
 };
 
 constexpr CmdSchemaEntry kCgOpCmds[] = {
-    {2, "cgop", Cmd_CgOperate, kCount, kOpArgs, uint8_t(std::size(kOpArgs))},
-    {107, "frameload", Cmd_FrameFileLoad, framearg::kLoadCount, kFrameLoadArgs,
-     uint8_t(std::size(kFrameLoadArgs))},
-    {108, "framefree", Cmd_FrameFileFree, framearg::kFreeCount, kFrameFreeArgs,
-     uint8_t(std::size(kFrameFreeArgs))},
-    {109, "frameinfo", Cmd_FrameFileQuery, framearg::kQueryCount, kFrameQueryArgs,
-     uint8_t(std::size(kFrameQueryArgs))},
+    CmdRow(2, "cgop", Cmd_CgOperate, kCount, kOpArgs),
+    CmdRow(107, "frameload", Cmd_FrameFileLoad, framearg::kLoadCount, kFrameLoadArgs),
+    CmdRow(108, "framefree", Cmd_FrameFileFree, framearg::kFreeCount, kFrameFreeArgs),
+    CmdRow(109, "frameinfo", Cmd_FrameFileQuery, framearg::kQueryCount, kFrameQueryArgs),
 };
 
 }  // namespace
 
-void CmdSchema_RegisterCgOps() { CmdSchema_Add(kCgOpCmds, std::size(kCgOpCmds)); }
+void CmdSchema_RegisterCgOps() { CmdSchema_Add(kCgOpCmds); }

@@ -3,7 +3,8 @@
 
 #include <cstdlib>
 
-#include "vm/cmd_schema.h"
+#include "vm/cmd.h"
+#include "vm/cmd.h"
 #include "vm/vm.h"
 
 namespace cgop {

@@ -8,19 +8,14 @@
 #include "graphics/cg_setup_internal.h"
 #include "platform/os/os.h"
 #include "base/base.h"
+#include "vm/cmd.h"
 
 CgGpuHooks g_CgGpuHooks;
 
-// Command flags of the VM (command 15 writes them; 1 at start-up). Linked
-// weakly: without the VM's table every flag counts as set.
-__attribute__((weak)) extern uint8_t g_CmdFlags[128];
-
 namespace cg {
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Waddress"
-bool StrictMissingLeaf() { return g_CmdFlags == nullptr || g_CmdFlags[1] != 0; }
-#pragma GCC diagnostic pop
+// Command 15's flag for this command: set, a missing leaf is an error.
+bool StrictMissingLeaf() { return g_CmdFlags[1] != 0; }
 
 const char* CmdName() {
   static char buf[64];

@@ -1,7 +1,7 @@
 // Command 1's steps, shared by cg_setup*.cpp.
 #pragma once
 #include "graphics/graphics.h"
-#include "vm/cmd_schema.h"
+#include "vm/cmd.h"
 #include "vm/vm.h"
 
 struct CgState {
@@ -21,9 +21,8 @@ void Report(int32_t code, const char* path);
 const char* TooLargeText();
 int Resolve(char* out, const char* path);
 
-inline bool Given(int id) { return g_ArgGiven[id] != 0; }
-inline int64_t Val(int id) { return g_ArgInt[g_ArgGiven[id]]; }
-inline int Op(int id) { return g_ArgSlot[g_ArgGiven[id]].op; }
+// A text argument, "" when it was not given (the paths and names are
+// printed and compared as they are).
 inline const char* Str(int id) {
   const char* s = Arg_Str(id);
   return s ? s : "";

@@ -23,7 +23,7 @@ int DropNode(ObjNode* node, int32_t code, const char* path) {
 }
 
 int CreateLeaf(CgState& st) {
-  if (!Given(a::kFile) && !Given(a::kShare)) {
+  if (!Arg_Given(a::kFile) && !Arg_Given(a::kShare)) {
     if (!StrictMissingLeaf()) return 0;
     Report(101230, st.path);
     return -1;
@@ -34,7 +34,7 @@ int CreateLeaf(CgState& st) {
   }
   ObjNode* node = Cg_CreateNode(g_TreeRoots[kTreeLayer].root, st.path, 0, st.key);
   if (!node) return -1;
-  if (Given(a::kFile)) {
+  if (Arg_Given(a::kFile)) {
     if (!Obj_GetImageRecord(node)) return DropNode(node, 100010, st.path);
   } else {
     char share[kObjPathMax];
@@ -70,8 +70,8 @@ int RemakeLeafCanvas(CgState& st) {
 
 int ResizeGroup(CgState& st) {
   LayerImage* r = st.rec;
-  int64_t w = Given(a::kWidth) ? st.width : r->width;
-  int64_t h = Given(a::kHeight) ? st.height : r->height;
+  int64_t w = Arg_Given(a::kWidth) ? st.width : r->width;
+  int64_t h = Arg_Given(a::kHeight) ? st.height : r->height;
   Layer_InvalidateUp(st.node);
   if (w > kImageMaxSide) {
     Sys_MessageBoxF("", TooLargeText(), int(w), int(h));
@@ -103,26 +103,26 @@ void Store(CgState& st, T& field, int64_t v) {
 
 int Cg_FindOrCreate(CgState& st) {
   char path[kCgPathMax];
-  if (Given(a::kNumber)) {
-    std::snprintf(path, sizeof path, "%s.%lld", Str(a::kPath), (long long)Val(a::kNumber));
-    st.key = Val(a::kNumber);
+  if (Arg_Given(a::kNumber)) {
+    std::snprintf(path, sizeof path, "%s.%lld", Str(a::kPath), (long long)Arg_Int(a::kNumber, 0));
+    st.key = Arg_Int(a::kNumber, 0);
   } else {
     std::snprintf(path, sizeof path, "%s", Str(a::kPath));
   }
   int mode = Resolve(st.path, path);
   if (mode < 0) return -1;
-  st.group = mode == 1 && !Given(a::kNumber);
+  st.group = mode == 1 && !Arg_Given(a::kNumber);
   ObjNode* root = g_TreeRoots[kTreeLayer].root;
   st.node = Obj_FindByPath(root, st.path, st.group ? kObjFindGroup : kObjFindLeaf);
-  st.width = Given(a::kWidth) ? Val(a::kWidth) : -1;
-  st.height = Given(a::kHeight) ? Val(a::kHeight) : -1;
-  if (Given(a::kKey)) {
-    st.key = Cmd_ApplyOpClampMin(Op(a::kKey), st.node ? st.node->key : 1, Val(a::kKey), 1);
+  st.width = Arg_Given(a::kWidth) ? Arg_Int(a::kWidth, 0) : -1;
+  st.height = Arg_Given(a::kHeight) ? Arg_Int(a::kHeight, 0) : -1;
+  if (Arg_Given(a::kKey)) {
+    st.key = Cmd_ApplyOpClampMin(Arg_Op(a::kKey), st.node ? st.node->key : 1, Arg_Int(a::kKey, 0), 1);
     if (st.node && Cg_Relink(st.node, st.key)) st.changed = true;
   }
   if (!st.node) {
     if (st.group) {
-      if (Given(a::kFile) || Given(a::kShare)) {
+      if (Arg_Given(a::kFile) || Arg_Given(a::kShare)) {
         Report(101280, st.path);
         return -1;
       }
@@ -141,9 +141,9 @@ int Cg_FindOrCreate(CgState& st) {
 
 int Cg_ApplyImage(CgState& st) {
   LayerImage* r = st.rec;
-  if (Given(a::kGpuLevel))
-    Store(st, r->gpuLevel, Cmd_ApplyOpClampMax(Op(a::kGpuLevel), int16_t(r->gpuLevel), Val(a::kGpuLevel), 0, 256));
-  if (Given(a::kFile)) {
+  if (Arg_Given(a::kGpuLevel))
+    Store(st, r->gpuLevel, Cmd_ApplyOpClampMax(Arg_Op(a::kGpuLevel), int16_t(r->gpuLevel), Arg_Int(a::kGpuLevel, 0), 0, 256));
+  if (Arg_Given(a::kFile)) {
     if (st.group) {
       Report(101280, st.path);
       return -1;
@@ -155,7 +155,7 @@ int Cg_ApplyImage(CgState& st) {
     }
     Layer_MarkDirty(st.node);  // the new image may be larger than the old one
   }
-  if (Given(a::kAlphaFrom) && *Str(a::kAlphaFrom)) {
+  if (Arg_Given(a::kAlphaFrom) && *Str(a::kAlphaFrom)) {
     char src[kObjPathMax];
     int mode = Resolve(src, Str(a::kAlphaFrom));
     if (mode < 0) return -1;
@@ -172,12 +172,12 @@ int Cg_ApplyImage(CgState& st) {
       r->alphaMode = 1;
     }
   }
-  if (Given(a::kMaskPath) || Given(a::kMaskNumber)) {
+  if (Arg_Given(a::kMaskPath) || Arg_Given(a::kMaskNumber)) {
     // Stored absolute, so the compositor finds the same layer whatever the
     // tree's current path is when it composes.
     char mask[kCgPathMax], resolved[kObjPathMax];
-    if (Given(a::kMaskNumber))
-      std::snprintf(mask, sizeof mask, "%s.%lld", Str(a::kMaskPath), (long long)Val(a::kMaskNumber));
+    if (Arg_Given(a::kMaskNumber))
+      std::snprintf(mask, sizeof mask, "%s.%lld", Str(a::kMaskPath), (long long)Arg_Int(a::kMaskNumber, 0));
     else
       std::snprintf(mask, sizeof mask, "%s", Str(a::kMaskPath));
     if (!mask[0]) {
@@ -192,12 +192,12 @@ int Cg_ApplyImage(CgState& st) {
 
 void Cg_ApplyPending(CgState& st) {
   LayerImage* r = st.rec;
-  if (Given(a::kVisible)) {
-    r->pendingVisible = uint8_t(Val(a::kVisible));
+  if (Arg_Given(a::kVisible)) {
+    r->pendingVisible = uint8_t(Arg_Int(a::kVisible, 0));
     r->pendingVisibleFlag = 1;
   }
-  if (Given(a::kOpacity)) {
-    r->pendingOpacity = int16_t(Cmd_ApplyOpClampMax(Op(a::kOpacity), r->opacity, Val(a::kOpacity), 0, 256));
+  if (Arg_Given(a::kOpacity)) {
+    r->pendingOpacity = int16_t(Cmd_ApplyOpClampMax(Arg_Op(a::kOpacity), r->opacity, Arg_Int(a::kOpacity, 0), 0, 256));
     r->pendingOpacityFlag = 1;
   }
 }
@@ -208,9 +208,9 @@ void Cg_ApplyPosition(CgState& st) {
   const Axis axes[] = {{a::kX, false, &r->x, &r->x100}, {a::kX100, true, &r->x, &r->x100},
                        {a::kY, false, &r->y, &r->y100}, {a::kY100, true, &r->y, &r->y100}};
   for (const Axis& ax : axes) {
-    if (!Given(ax.id)) continue;
+    if (!Arg_Given(ax.id)) continue;
     int64_t* field = ax.hundredths ? ax.h : ax.px;
-    int64_t v = Cmd_ApplyOp(Op(ax.id), *field, Val(ax.id));
+    int64_t v = Cmd_ApplyOp(Arg_Op(ax.id), *field, Arg_Int(ax.id, 0));
     if (v == *field) continue;
     if (st.group) Layer_InvalidateUp(st.node);
     else Layer_MarkDirty(st.node);
@@ -222,13 +222,13 @@ void Cg_ApplyPosition(CgState& st) {
 }
 
 int Cg_ApplySize(CgState& st) {
-  if (!Given(a::kWidth) && !Given(a::kHeight)) return 0;
+  if (!Arg_Given(a::kWidth) && !Arg_Given(a::kHeight)) return 0;
   if (st.group) return ResizeGroup(st);
-  if (!Given(a::kFile)) {
+  if (!Arg_Given(a::kFile)) {
     Report(100244, st.path);
     return -1;
   }
-  if (!Given(a::kWidth) || !Given(a::kHeight)) {
+  if (!Arg_Given(a::kWidth) || !Arg_Given(a::kHeight)) {
     Report(100243, st.path);
     return -1;
   }
@@ -245,45 +245,45 @@ int Cg_ApplySize(CgState& st) {
 
 int Cg_ApplyLooks(CgState& st) {
   LayerImage* r = st.rec;
-  if (Given(a::kMaskLevel))
-    Store(st, r->maskLevel, Cmd_ApplyOpClampMax(Op(a::kMaskLevel), r->maskLevel, Val(a::kMaskLevel), 0, 256));
-  if (Given(a::kMaskGradient)) Store(st, r->maskGradient, int16_t(Val(a::kMaskGradient)));
-  if (Given(a::kBlendMode)) Store(st, r->blendMode, uint8_t(Val(a::kBlendMode)));
+  if (Arg_Given(a::kMaskLevel))
+    Store(st, r->maskLevel, Cmd_ApplyOpClampMax(Arg_Op(a::kMaskLevel), r->maskLevel, Arg_Int(a::kMaskLevel, 0), 0, 256));
+  if (Arg_Given(a::kMaskGradient)) Store(st, r->maskGradient, int16_t(Arg_Int(a::kMaskGradient, 0)));
+  if (Arg_Given(a::kBlendMode)) Store(st, r->blendMode, uint8_t(Arg_Int(a::kBlendMode, 0)));
   bool fullGpu = g_CgGpuHooks.fullGpu && g_CgGpuHooks.fullGpu();
-  if (Given(a::kUpload) && Val(a::kUpload) == 1 && fullGpu) {
+  if (Arg_Given(a::kUpload) && Arg_Int(a::kUpload, 0) == 1 && fullGpu) {
     if (r->kind == 0) r->kind = 1;
     if (!g_CgGpuHooks.pasteSprite || g_CgGpuHooks.pasteSprite(r) != 0) return -1;
   }
-  if (Given(a::kGpuLayer)) {
-    if (Val(a::kGpuLayer) == 1) g_GpuDrawLayer = st.node;
-    else if (Val(a::kGpuLayer) == 0) g_GpuDrawLayer = nullptr;
+  if (Arg_Given(a::kGpuLayer)) {
+    if (Arg_Int(a::kGpuLayer, 0) == 1) g_GpuDrawLayer = st.node;
+    else if (Arg_Int(a::kGpuLayer, 0) == 0) g_GpuDrawLayer = nullptr;
   }
-  if (Given(a::kZoomX)) Store(st, r->zoomX, Cmd_ApplyOp(Op(a::kZoomX), r->zoomX, Val(a::kZoomX)));
-  if (Given(a::kZoomY)) Store(st, r->zoomY, Cmd_ApplyOp(Op(a::kZoomY), r->zoomY, Val(a::kZoomY)));
+  if (Arg_Given(a::kZoomX)) Store(st, r->zoomX, Cmd_ApplyOp(Arg_Op(a::kZoomX), r->zoomX, Arg_Int(a::kZoomX, 0)));
+  if (Arg_Given(a::kZoomY)) Store(st, r->zoomY, Cmd_ApplyOp(Arg_Op(a::kZoomY), r->zoomY, Arg_Int(a::kZoomY, 0)));
   for (int i = 0; i < 3; i++)
-    if (Given(a::kGpuF0 + i)) {
-      float v = float(Cmd_ApplyOp(Op(a::kGpuF0 + i), int64_t(r->gpuFloats[i]), Val(a::kGpuF0 + i)));
+    if (Arg_Given(a::kGpuF0 + i)) {
+      float v = float(Cmd_ApplyOp(Arg_Op(a::kGpuF0 + i), int64_t(r->gpuFloats[i]), Arg_Int(a::kGpuF0 + i, 0)));
       if (v != r->gpuFloats[i]) st.changed = true;
       r->gpuFloats[i] = v;
     }
   for (int i = 0; i < 5; i++)
-    if (Given(a::kGpuV0 + i)) Store(st, r->gpuValues[i], Cmd_ApplyOp(Op(a::kGpuV0 + i), r->gpuValues[i], Val(a::kGpuV0 + i)));
-  if (Given(a::kGpuColour))
-    Store(st, r->gpuColour, Cmd_ApplyOpClampMax(Op(a::kGpuColour), r->gpuColour, Val(a::kGpuColour), 0, 0x1000000));
-  if (Given(a::kGpuByte)) Store(st, r->gpuByte, uint8_t(Val(a::kGpuByte)));
-  if (Given(a::kGpuName)) {
+    if (Arg_Given(a::kGpuV0 + i)) Store(st, r->gpuValues[i], Cmd_ApplyOp(Arg_Op(a::kGpuV0 + i), r->gpuValues[i], Arg_Int(a::kGpuV0 + i, 0)));
+  if (Arg_Given(a::kGpuColour))
+    Store(st, r->gpuColour, Cmd_ApplyOpClampMax(Arg_Op(a::kGpuColour), r->gpuColour, Arg_Int(a::kGpuColour, 0), 0, 0x1000000));
+  if (Arg_Given(a::kGpuByte)) Store(st, r->gpuByte, uint8_t(Arg_Int(a::kGpuByte, 0)));
+  if (Arg_Given(a::kGpuName)) {
     std::snprintf(r->gpuName, sizeof r->gpuName, "%s", Str(a::kGpuName));
     st.changed = true;
   }
-  if (Given(a::kGpuLevel2))
-    Store(st, r->gpuLevel2, Cmd_ApplyOpClampMax(Op(a::kGpuLevel2), int16_t(r->gpuLevel2), Val(a::kGpuLevel2), 0, 256));
-  if (Given(a::kShrink)) Store(st, r->shrinkInPlace, Cmd_ApplyOpClampMax(Op(a::kShrink), r->shrinkInPlace, Val(a::kShrink), 0, 1));
-  if (Given(a::kGpuPresent) && fullGpu) {
+  if (Arg_Given(a::kGpuLevel2))
+    Store(st, r->gpuLevel2, Cmd_ApplyOpClampMax(Arg_Op(a::kGpuLevel2), int16_t(r->gpuLevel2), Arg_Int(a::kGpuLevel2, 0), 0, 256));
+  if (Arg_Given(a::kShrink)) Store(st, r->shrinkInPlace, Cmd_ApplyOpClampMax(Arg_Op(a::kShrink), r->shrinkInPlace, Arg_Int(a::kShrink, 0), 0, 1));
+  if (Arg_Given(a::kGpuPresent) && fullGpu) {
     Cg_CommitPendingState(g_TreeRoots[kTreeLayer].root->first);
     if (g_CgGpuHooks.presentFrame) g_CgGpuHooks.presentFrame();
     st.changed = true;
   }
-  if (Given(a::kExtra0)) r->extraValues[0] = Cmd_ApplyOp(Op(a::kExtra0), r->extraValues[0], Val(a::kExtra0));
-  if (Given(a::kExtra1)) r->extraValues[1] = Cmd_ApplyOp(Op(a::kExtra1), r->extraValues[1], Val(a::kExtra1));
+  if (Arg_Given(a::kExtra0)) r->extraValues[0] = Cmd_ApplyOp(Arg_Op(a::kExtra0), r->extraValues[0], Arg_Int(a::kExtra0, 0));
+  if (Arg_Given(a::kExtra1)) r->extraValues[1] = Cmd_ApplyOp(Arg_Op(a::kExtra1), r->extraValues[1], Arg_Int(a::kExtra1, 0));
   return 0;
 }

@@ -2,14 +2,15 @@
 #include <cstdio>
 
 #include "graphics/graphics.h"
+#include "vm/cmd.h"
 #include "vm/vm.h"
 
 int32_t Cmd_DeleteObject() {
   if (Cmd_FetchArgs(3) != 0) return -1;
   char path[kCgPathMax];
   const char* given = Arg_Str(delarg::kPath);
-  if (g_ArgGiven[delarg::kNumber])
-    std::snprintf(path, sizeof path, "%s.%lld", given ? given : "", (long long)g_ArgInt[g_ArgGiven[delarg::kNumber]]);
+  if (Arg_Given(delarg::kNumber))
+    std::snprintf(path, sizeof path, "%s.%lld", given ? given : "", (long long)Arg_Int(delarg::kNumber, 0));
   else
     std::snprintf(path, sizeof path, "%s", given ? given : "");
   char resolved[kObjPathMax];

@@ -9,7 +9,8 @@
 #include "base/base.h"
 #include "graphics/graphics.h"
 #include "graphics/layer_image.h"
-#include "vm/cmd_schema.h"
+#include "vm/cmd.h"
+#include "vm/cmd.h"
 #include "vm/host.h"
 #include "vm/vm.h"
 
@@ -21,8 +22,6 @@ constexpr int kCmd = 4;
 // Ids tested for the value, in this order.
 constexpr uint8_t kOrder[] = {2,  3,  4,  9,  10, 11, 5,  6,  7,  12, 13, 14, 15, 16,
                               17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
-
-bool Given(int id) { return g_ArgGiven[id] != 0; }
 
 // The BGRA pixel at (x, y) of the record; false outside it or when the
 // record holds no processor pixels.
@@ -45,8 +44,8 @@ bool PixelUnderPoint(ObjNode* node, const LayerImage* r, int64_t window, uint32_
   int64_t mx = 0, my = 0;
   SysVar_AskHooks(int32_t(w == 0 ? 133 : 134 + w), 0, &mx);
   SysVar_AskHooks(int32_t(w == 0 ? 138 : 139 + w), 0, &my);
-  if (Given(kQX)) mx = Arg_Int(kQX, 0);
-  if (Given(kQY)) my = Arg_Int(kQY, 0);
+  if (Arg_Given(kQX)) mx = Arg_Int(kQX, 0);
+  if (Arg_Given(kQY)) my = Arg_Int(kQY, 0);
   if (mx < 0 || my < 0 || mx >= ww || my >= wh) return false;
   int64_t ox = 0, oy = 0;
   for (ObjNode* n = node; n && n->parent; n = n->parent) {
@@ -73,30 +72,32 @@ int64_t VisibleBox(const LayerImage* r, int64_t which) {
 }
 
 void StoreInt(int64_t v) {
-  const ArgSlot& t = g_ArgSlot[g_ArgGiven[kQTarget]];
-  if (t.varNamed) Var_SetIntElement(t.var, t.varIndex, v);
+  uint32_t var = 0;
+  int64_t index = 0;
+  if (Arg_Target(kQTarget, &var, &index)) Var_SetIntElement(var, index, v);
 }
 
 }  // namespace
 
 int32_t Cmd_QueryObject() {
   if (Cmd_FetchArgs(kCmd)) return -1;
-  if (!Given(kQTarget) || !g_ArgSlot[g_ArgGiven[kQTarget]].varNamed) return 0;
-  const ArgSlot& t = g_ArgSlot[g_ArgGiven[kQTarget]];
+  uint32_t var = 0;
+  int64_t index = 0;
+  if (!Arg_Target(kQTarget, &var, &index)) return 0;
   std::string path;
   bool bad = false;
   ObjNode* node = Cmd_FindLayerArg(kQPath, kQNumber, &path, &bad);
   if (bad) return -1;
   const LayerImage* r = Layer_Record(node);
   if (!node || !r) {
-    const uint8_t type = t.var < g_VarTable.count ? g_VarTable.vars[t.var].type : 0;
-    if (type == 3) Var_SetStringElement(t.var, t.varIndex, "");
-    else if (type == 1 || type == 2) Var_SetIntElement(t.var, t.varIndex, 0);
+    const uint8_t type = Cmd_VarType(var);
+    if (type == 3) Var_SetStringElement(var, index, "");
+    else if (type == 1 || type == 2) Var_SetIntElement(var, index, 0);
     return 0;
   }
   int id = 0;
   for (uint8_t k : kOrder)
-    if (Given(k)) {
+    if (Arg_Given(k)) {
       id = k;
       break;
     }
@@ -107,7 +108,7 @@ int32_t Cmd_QueryObject() {
     case 3: StoreInt(int8_t(r->visible)); return 0;
     case 4: StoreInt(r->opacity); return 0;
     case 9: StoreInt(r->maskLevel); return 0;
-    case 10: Var_SetStringElement(t.var, t.varIndex, r->maskPath); return 0;
+    case 10: Var_SetStringElement(var, index, r->maskPath); return 0;
     case 11: StoreInt(r->maskGradient); return 0;
     case 5: StoreInt(r->x); return 0;
     case 6: StoreInt(r->y); return 0;
@@ -128,7 +129,7 @@ int32_t Cmd_QueryObject() {
       else StoreInt(int32_t(px));
       return 0;
     case 26:
-      if (!Given(kQX) || !Given(kQY)) {
+      if (!Arg_Given(kQX) || !Arg_Given(kQY)) {
         Err_ScriptF(101295, 1, Cmd_Name(kCmd), Cmd_ArgName(kCmd, 26));
         return -1;
       }
@@ -143,7 +144,7 @@ int32_t Cmd_QueryObject() {
 namespace {
 CmdArgSchema g_QueryArgs[33];
 char g_QueryNames[33][8];
-CmdSchemaEntry g_QueryCmd[] = {{kCmd, "query", Cmd_QueryObject, 33, g_QueryArgs, 33}};
+CmdSchemaEntry g_QueryCmd[] = {CmdRow(kCmd, "query", Cmd_QueryObject, 33, g_QueryArgs)};
 }  // namespace
 
 void CmdSchema_RegisterQueryObject() {
@@ -157,5 +158,5 @@ void CmdSchema_RegisterQueryObject() {
   g_QueryArgs[kQTarget].name = "target";
   g_QueryArgs[kQX].name = "x";
   g_QueryArgs[kQY].name = "y";
-  CmdSchema_Add(g_QueryCmd, std::size(g_QueryCmd));
+  CmdSchema_Add(g_QueryCmd);
 }

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "graphics/graphics.h"
-#include "vm/cmd_schema.h"
+#include "vm/cmd.h"
 
 namespace {
 
@@ -38,10 +38,10 @@ constexpr CmdArgSchema kDelArgs[] = {
 };
 
 constexpr CmdSchemaEntry kGraphicsCmds[] = {
-    {1, "cg", Cmd_CgSetup, cgarg::kCount, kCgArgs, uint8_t(std::size(kCgArgs))},
-    {3, "cgdel", Cmd_DeleteObject, delarg::kCount, kDelArgs, uint8_t(std::size(kDelArgs))},
+    CmdRow(1, "cg", Cmd_CgSetup, cgarg::kCount, kCgArgs),
+    CmdRow(3, "cgdel", Cmd_DeleteObject, delarg::kCount, kDelArgs),
 };
 
 }  // namespace
 
-void CmdSchema_RegisterGraphics() { CmdSchema_Add(kGraphicsCmds, std::size(kGraphicsCmds)); }
+void CmdSchema_RegisterGraphics() { CmdSchema_Add(kGraphicsCmds); }
