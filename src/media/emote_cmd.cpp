@@ -9,7 +9,7 @@
 #include "media/emote_internal.h"
 #include "media/media.h"
 #include "media/media_args.h"
-#include "vm/vm.h"
+#include "vm/cmd.h"
 
 using namespace emotearg;
 

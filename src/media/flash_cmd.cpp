@@ -3,12 +3,13 @@
 #include <string>
 
 #include "base/base.h"
-#include "files/files_limits.h"
+#include "files/files.h"
 #include "media/flash_internal.h"
 #include "media/media_args.h"
 #include "media/media_internal.h"
 #include "platform/os/os.h"
-#include "vm/vm.h"
+#include "vm/cmd.h"
+#include "vm/vm.h"  // the variable table: the closed store tells a variable outside it
 
 using namespace flasharg;
 
@@ -84,7 +85,10 @@ int64_t ReadTavrex() {
   return 0;
 }
 
-// Slots 6-8 while closed: 0 straight into the element, by its type.
+// Slots 6-8 while closed: 0 straight into the element, by its type. A
+// variable outside the table is passed over; an undeclared one inside it
+// is an error, which the command API cannot tell apart, so this reads the
+// table itself.
 int32_t StoreClosedZero(uint32_t var, int64_t index) {
   if (var >= g_VarTable.count) return 0;
   const Variable& v = g_VarTable.vars[var];

@@ -6,7 +6,7 @@
 #include "base/base.h"
 #include "media/media_internal.h"
 #include "platform/os/os.h"
-#include "vm/vm.h"
+#include "vm/cmd.h"
 
 MediaWindowFn g_MediaWindowHook = nullptr;
 
@@ -41,7 +41,7 @@ bool Media_FileReadable(const char* engineName) {
 void Media_ApplyRectArgs(int first, int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
   int32_t* fields[4] = {x, y, w, h};
   for (int k = 0; k < 4; ++k) {
-    int s = g_ArgGiven[first + k];
-    if (s) *fields[k] = int32_t(Cmd_ApplyOp(int(g_ArgSlot[s].op), *fields[k], g_ArgInt[s]));
+    const int id = first + k;
+    if (Arg_Given(id)) *fields[k] = int32_t(Cmd_ApplyOp(Arg_Op(id), *fields[k], Arg_Int(id, 0)));
   }
 }

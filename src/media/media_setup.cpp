@@ -1,16 +1,13 @@
 // The media players' place in the engine: their commands in the command
 // schema, the hooks they install in the layers below, and their shut-down.
-#include <iterator>
-
 #include "graphics/cg_op.h"
 #include "graphics/graphics.h"
-#include "graphics/image_codec.h"
 #include "media/emote_internal.h"
 #include "media/flash_internal.h"
 #include "media/media.h"
 #include "media/media_args.h"
 #include "media/movie_internal.h"
-#include "vm/cmd_schema.h"
+#include "vm/cmd.h"
 
 namespace {
 
@@ -66,22 +63,19 @@ constexpr CmdArgSchema kMovieQueryArgs[] = {
 };
 
 constexpr CmdSchemaEntry kMediaCmds[] = {
-    {12, "emote", Cmd_Emote, emotearg::kCount, kEmoteArgs, uint8_t(std::size(kEmoteArgs))},
-    {13, "emotevalue", Cmd_EmoteValue, emotearg::kQueryCount, kEmoteValueArgs,
-     uint8_t(std::size(kEmoteValueArgs))},
-    {23, "flash", Cmd_FlashOpen, flasharg::kCount, kFlashOpenArgs, uint8_t(std::size(kFlashOpenArgs))},
-    {24, "flashclose", Cmd_FlashClose, 0, nullptr, 0},
-    {25, "flashvalue", Cmd_FlashQuery, flasharg::kQCount, kFlashQueryArgs,
-     uint8_t(std::size(kFlashQueryArgs))},
-    {71, "movie", Cmd_MoviePlay, moviearg::kCount, kMoviePlayArgs, uint8_t(std::size(kMoviePlayArgs))},
-    {72, "movieclose", Cmd_MovieStop, 0, nullptr, 0},
-    {73, "movievalue", Cmd_MovieQuery, moviearg::kQCount, kMovieQueryArgs,
-     uint8_t(std::size(kMovieQueryArgs))},
+    CmdRow(12, "emote", Cmd_Emote, emotearg::kCount, kEmoteArgs),
+    CmdRow(13, "emotevalue", Cmd_EmoteValue, emotearg::kQueryCount, kEmoteValueArgs),
+    CmdRow(23, "flash", Cmd_FlashOpen, flasharg::kCount, kFlashOpenArgs),
+    CmdRow(24, "flashclose", Cmd_FlashClose),
+    CmdRow(25, "flashvalue", Cmd_FlashQuery, flasharg::kQCount, kFlashQueryArgs),
+    CmdRow(71, "movie", Cmd_MoviePlay, moviearg::kCount, kMoviePlayArgs),
+    CmdRow(72, "movieclose", Cmd_MovieStop),
+    CmdRow(73, "movievalue", Cmd_MovieQuery, moviearg::kQCount, kMovieQueryArgs),
 };
 
 }  // namespace
 
-void CmdSchema_RegisterMedia() { CmdSchema_Add(kMediaCmds, std::size(kMediaCmds)); }
+void CmdSchema_RegisterMedia() { CmdSchema_Add(kMediaCmds); }
 
 void Media_InstallHooks() {
   Movie_InstallLog();

@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "base/base.h"
-#include "files/files_limits.h"
+#include "files/files.h"
 #include "media/media_args.h"
 #include "media/media_internal.h"
 #include "media/movie_internal.h"
 #include "media/movie_player.h"
 #include "platform/os/os.h"
-#include "vm/vm.h"
+#include "vm/cmd.h"
 
 using namespace moviearg;
 

@@ -12,7 +12,6 @@
 #include <new>
 
 #include "base/base.h"
-#include "base/config.h"
 #include "files/files.h"
 #include "media/media_internal.h"
 #include "media/movie_internal.h"
