@@ -1,7 +1,8 @@
 // Renderer and presentation (layer 9 of 10: above media, below the shell):
-// the CPU scalers that the shell's presentation
-// of each window uses, and the letter-box offsets of the main window's
-// frame.
+// the CPU scalers that the shell's presentation of each window uses, and
+// the letter-box offsets of the main window's frame. The GPU's face to the
+// shell (the drawing mode, the device's start and release) is render/gpu.h,
+// included at the end; the GPU's inside is render/gpu_internal.h.
 #pragma once
 #include <cstdint>
 
@@ -27,9 +28,7 @@ void Present_ScaleThreaded2(uint8_t* dst, const uint8_t* src, int32_t x0, int32_
                             int32_t x1, int32_t y1, int32_t srcW, int32_t srcH, int32_t dstW100,
                             int32_t dstH100);
 
-// Worker job codes of the scalers.
+// Worker job code of the nearest-pixel scaler (the filtered scaler's and
+// its weights are inside, render/scale_internal.h).
 constexpr int32_t kJobScaleNearest = 11;
-constexpr int32_t kJobScaleFiltered = 21;
-// Weight applied to every fraction byte of the filtered scaler.
-uint8_t Present_FilterWeight(int fraction);
 #include "render/gpu.h"

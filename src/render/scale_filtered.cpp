@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "render/render.h"
+#include "render/scale_internal.h"
 #include "render/scale_rows.h"
 
 namespace {

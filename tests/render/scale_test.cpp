@@ -8,6 +8,7 @@
 
 #include "graphics/graphics.h"
 #include "render/render.h"
+#include "render/scale_internal.h"
 
 namespace {
 
