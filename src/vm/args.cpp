@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "files/script_data.h"
+#include "files/files.h"
 #include "base/base.h"
 #include "vm/args_internal.h"
 #include "vm/cmd.h"

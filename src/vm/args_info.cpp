@@ -1,5 +1,5 @@
 // Commands 92 (script information) and 50 (input options).
-#include "files/script_data.h"
+#include "files/files.h"
 #include "base/base.h"
 #include "vm/cmd.h"
 #include "vm/host.h"

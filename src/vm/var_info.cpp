@@ -2,7 +2,7 @@
 // into a target element.
 #include <cstring>
 
-#include "files/script_data.h"
+#include "files/files.h"
 #include "platform/os/os.h"
 #include "base/base.h"
 #include "vm/cmd.h"
