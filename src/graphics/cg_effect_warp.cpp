@@ -8,7 +8,7 @@
 #include "graphics/cg_effect_internal.h"
 #include "graphics/cg_op.h"
 #include "graphics/graphics_limits.h"
-#include "vm/math.h"
+#include "vm/vm.h"
 
 const uint8_t kFxScatterTable[24][4] = {
     {3, 2, 1, 0}, {2, 3, 1, 0}, {3, 1, 2, 0}, {1, 3, 2, 0}, {2, 1, 3, 0}, {1, 2, 3, 0},

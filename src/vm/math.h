@@ -15,12 +15,7 @@ constexpr uint32_t kNoVarRef = UINT32_MAX;
 extern uint32_t g_RandState[kRandStateWords];
 extern uint32_t g_RandIndex;
 
-// Seeds the generator (the start-up passes the millisecond clock).
-void Rand_Seed(uint32_t seed);
-// The next 32-bit draw. A generator that was never seeded is seeded with
-// 5489 first, the generator's customary default, so that it never runs on
-// an all-zero state (which would yield only zeros).
-uint32_t Rand_NextU32();
+// Rand_Seed and Rand_NextU32, which other subsystems call: vm/vm.h.
 
 // Command 61.
 int32_t Cmd_Math();

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/helpers.h"
+#include "base/base.h"
 
 // ---- Limits -------------------------------------------------------------
 constexpr uint8_t kObjKindLeaf = 0;

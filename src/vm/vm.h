@@ -174,6 +174,14 @@ int VarOp_ApplyDouble(uint32_t number, int64_t index, uint8_t op, double v);
 // Ends the game: the restart byte from id 0 when given, then the quit.
 int32_t Cmd_End();
 
+// ---- Random numbers (rand.cpp) ------------------------------------------
+// Seeds the generator (the start-up passes the millisecond clock).
+void Rand_Seed(uint32_t seed);
+// The next 32-bit draw. A generator that was never seeded is seeded with
+// 5489 first, the generator's customary default, so that it never runs on
+// an all-zero state (which would yield only zeros).
+uint32_t Rand_NextU32();
+
 // ---- System variables (sysvar.cpp) -------------------------------------
 int64_t SysVar_Get(uint32_t number, int64_t index);
 double SysVar_GetDouble(uint32_t number, int64_t index);

@@ -8,6 +8,7 @@
 
 #include "scene_testutil.h"
 #include "vm/math.h"
+#include "vm/vm.h"
 
 namespace {
 
