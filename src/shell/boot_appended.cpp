@@ -5,7 +5,7 @@
 #include "files/files.h"
 #include "platform/os/os.h"
 #include "shell/boot_paths.h"
-#include "shell/shell.h"
+#include "shell/shell_internal.h"
 
 // The linked image ends where the appended block begins: this host's
 // counterpart of the built size that a resource of the program records.

@@ -4,7 +4,7 @@
 
 #include "platform/display/display.h"
 #include "platform/os/os.h"
-#include "shell/shell.h"
+#include "shell/shell_internal.h"
 
 namespace {
 

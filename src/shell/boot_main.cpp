@@ -7,6 +7,7 @@
 #include "platform/os/os.h"
 #include "platform/ui/ui.h"
 #include "shell/shell.h"
+#include "shell/shell_internal.h"
 #include "shell/startup.h"
 
 

@@ -4,7 +4,7 @@
 #include "base/base.h"
 #include "files/files.h"
 #include "platform/os/os.h"
-#include "shell/shell.h"
+#include "shell/shell_internal.h"
 
 
 namespace {

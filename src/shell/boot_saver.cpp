@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/os/os.h"
-#include "shell/shell.h"
+#include "shell/shell_internal.h"
 
 namespace {
 

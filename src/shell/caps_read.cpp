@@ -3,7 +3,8 @@
 #include <thread>
 
 #include "platform/display/display.h"
-#include "shell/shell.h"
+#include "shell/shell_internal.h"
+#include "shell/window.h"
 
 namespace {
 constexpr int kDefaultDesktopWidth = 1920;

@@ -9,9 +9,10 @@
 #include "platform/os/os.h"
 #include "render/render.h"
 #include "shell/menu.h"
-#include "shell/shell.h"
+#include "shell/window.h"
 #include "shell/wincmd.h"
-#include "vm/vm.h"
+#include "vm/cmd.h"
+#include "vm/objtree.h"
 
 CursorState g_CursorState;
 

@@ -1,7 +1,7 @@
 // The mouse cursor's automatic hiding. The cursor is a plain shown/hidden
 // state (no show counter), applied on the main thread.
 #include "platform/display/display.h"
-#include "shell/shell.h"
+#include "shell/window.h"
 
 std::atomic<uint8_t> g_CursorShown{1};
 std::atomic<uint8_t> g_CursorPending{0};

@@ -9,7 +9,7 @@
 #include "render/render.h"
 #include "shell/frame.h"
 #include "shell/menu.h"
-#include "shell/shell.h"
+#include "shell/window.h"
 #include "shell/startup.h"
 #include "vm/vm.h"
 

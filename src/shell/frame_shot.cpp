@@ -10,7 +10,7 @@
 
 #include "graphics/graphics.h"
 #include "platform/display/display.h"
-#include "shell/shell.h"
+#include "shell/window.h"
 #include "shell/startup.h"
 
 namespace {

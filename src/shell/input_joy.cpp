@@ -1,6 +1,6 @@
 // Joysticks as keys 384 + 36 j + n: left, right, up, down, buttons 1..32.
 #include "platform/display/display.h"
-#include "shell/shell.h"
+#include "shell/window.h"
 
 static_assert(kJoyKeyBase + kJoyKeyStride * kJoystickMax <= kKeyCount, "joystick keys fit");
 static_assert(kPlatJoySlots == kJoystickMax, "one slot per joystick");

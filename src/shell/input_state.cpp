@@ -4,7 +4,7 @@
 #include "platform/display/display.h"
 #include "render/render.h"
 #include "shell/frame.h"
-#include "shell/shell.h"
+#include "shell/window.h"
 
 std::atomic<int32_t> g_ActiveWindow{-1};
 KeyTransitionFn g_KeyTransitions[4] = {Input_KeyStayUp, Input_KeyPress, Input_KeyRelease,

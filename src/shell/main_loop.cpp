@@ -6,7 +6,8 @@
 #include "platform/os/os.h"
 #include "platform/display/display.h"
 #include "shell/frame.h"
-#include "shell/shell.h"
+#include "shell/shell_internal.h"
+#include "shell/window.h"
 #include "shell/startup.h"
 #include "sound/sound.h"
 

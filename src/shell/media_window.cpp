@@ -2,7 +2,7 @@
 // picture, handed over through the players' hook.
 #include "media/media.h"
 #include "render/render.h"
-#include "shell/shell.h"
+#include "shell/window.h"
 
 void Media_FillWindow0(MediaWindowInfo* out) {
   const WindowRec* rec = g_WindowRecs[0];

@@ -4,7 +4,7 @@
 #include "platform/ui/ui.h"
 #include "shell/frame.h"
 #include "shell/menu.h"
-#include "shell/shell.h"
+#include "shell/window.h"
 
 namespace {
 

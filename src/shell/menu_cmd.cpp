@@ -5,14 +5,14 @@
 #include <iterator>
 
 #include "base/base.h"
-#include "graphics/cg_setup.h"
+#include "graphics/graphics.h"
 #include "platform/display/display.h"
 #include "render/render.h"
 #include "shell/frame.h"
 #include "shell/menu.h"
-#include "shell/shell.h"
+#include "shell/window.h"
 #include "shell/wincmd.h"
-#include "vm/cmd_schema.h"
+#include "vm/cmd.h"
 #include "vm/vm.h"
 
 namespace {
@@ -52,28 +52,19 @@ constexpr CmdArgSchema kIconArgs[] = {
 };
 
 constexpr CmdSchemaEntry kMenuCmds[] = {
-    {kCmdMenuItem, "menu63", Cmd_MenuItem, item::kCount, kItemArgs, uint8_t(std::size(kItemArgs))},
-    {kCmdMenuPopup, "menu64", Cmd_MenuPopup, popup::kCount, kPopupArgs,
-     uint8_t(std::size(kPopupArgs))},
-    {kCmdMenuDelete, "menu65", Cmd_MenuDelete, 1, kDeleteArgs, uint8_t(std::size(kDeleteArgs))},
-    {kCmdMenuQuery, "menu66", Cmd_MenuQuery, query::kCount, kQueryArgs,
-     uint8_t(std::size(kQueryArgs))},
-    {kCmdCursor, "cursor70", Cmd_Cursor, cursor::kCount, kCursorArgs,
-     uint8_t(std::size(kCursorArgs))},
-    {kCmdIcon, "icon98", Cmd_Icon, icon::kCount, kIconArgs, uint8_t(std::size(kIconArgs))},
+    CmdRow(kCmdMenuItem, "menu63", Cmd_MenuItem, item::kCount, kItemArgs),
+    CmdRow(kCmdMenuPopup, "menu64", Cmd_MenuPopup, popup::kCount, kPopupArgs),
+    CmdRow(kCmdMenuDelete, "menu65", Cmd_MenuDelete, 1, kDeleteArgs),
+    CmdRow(kCmdMenuQuery, "menu66", Cmd_MenuQuery, query::kCount, kQueryArgs),
+    CmdRow(kCmdCursor, "cursor70", Cmd_Cursor, cursor::kCount, kCursorArgs),
+    CmdRow(kCmdIcon, "icon98", Cmd_Icon, icon::kCount, kIconArgs),
 };
-
-const char* Str(int id) {
-  const char* s = Arg_Str(id);
-  return s ? s : "";
-}
-
-int Op(int id) { return g_ArgSlot[g_ArgGiven[id]].op; }
 
 }  // namespace
 
 int Menu_ResolvePath(int id, char* out) {
-  return Obj_ResolvePath(out, Str(id), g_TreeRoots[kTreeMenu].curPath, false);
+  const char* path = Arg_Str(id);
+  return Obj_ResolvePath(out, path ? path : "", g_TreeRoots[kTreeMenu].curPath, false);
 }
 
 ObjNode* Menu_FindNode(const char* path, int mode) {
@@ -92,11 +83,12 @@ int32_t Cmd_MenuItem() {
   int64_t key = kMenuNoKey;
   if (Arg_Given(item::kKey)) {
     int64_t old = node ? node->key : 1;
-    key = int32_t(Cmd_ApplyOpClampMin(Op(item::kKey), old, Arg_Int(item::kKey, 0), 1));
+    key = int32_t(Cmd_ApplyOpClampMin(Arg_Op(item::kKey), old, Arg_Int(item::kKey, 0), 1));
     if (node && key != kMenuNoKey) Cg_Relink(node, key);
   }
   if (node) {
-    if (Arg_Given(item::kText)) Menu_SetItemText(Menu_Record(node), Str(item::kText));
+    const char* text = Arg_Str(item::kText);
+    if (Arg_Given(item::kText)) Menu_SetItemText(Menu_Record(node), text ? text : "");
   } else {
     if (!Arg_Given(item::kText)) {
       Err_ScriptF(100260, 1, Cmd_Name(kCmdMenuItem), path);
@@ -108,7 +100,8 @@ int32_t Cmd_MenuItem() {
     }
     ObjNode* parent = Obj_FindGroupByPath(path, g_TreeRoots[kTreeMenu].root);
     if (!parent) return -1;
-    MenuItemRec* rec = Obj_NewRecord24(Str(item::kText));
+    const char* text = Arg_Str(item::kText);
+    MenuItemRec* rec = Obj_NewRecord24(text ? text : "");
     if (!rec) return -1;
     const char* name = Obj_LastComponent(path);
     node = Obj_NewNode(name, std::strlen(name), group ? kObjKindGroup : kObjKindLeaf, rec);
@@ -210,7 +203,7 @@ int32_t Cmd_MenuQuery() {
 }
 
 void CmdSchema_RegisterMenus() {
-  CmdSchema_Add(kMenuCmds, std::size(kMenuCmds));
+  CmdSchema_Add(kMenuCmds);
   // The bars answer on the main thread: their hook is set before any runs.
   Menu_InstallHooks();
 }

@@ -8,7 +8,7 @@
 #include "platform/ui/ui.h"
 #include "platform/os/os.h"
 #include "shell/menu.h"
-#include "shell/shell.h"
+#include "shell/window.h"
 #include "vm/objtree.h"
 
 MenuSets g_MenuSets;

@@ -7,7 +7,7 @@
 #include "platform/display/display.h"
 #include "platform/ui/ui.h"
 #include "shell/menu.h"
-#include "shell/shell.h"
+#include "shell/window.h"
 
 MnclState g_Mncl;
 

@@ -4,7 +4,7 @@
 #include "graphics/graphics.h"
 #include "platform/display/display.h"
 #include "render/render.h"
-#include "shell/shell.h"
+#include "shell/window.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "platform/os/os.h"
-#include "shell/shell.h"
+#include "shell/window.h"
 
 ScreenBuffer g_ScreenBuffer;
 std::mutex g_ScreenLock;

@@ -6,7 +6,7 @@
 #include "platform/ui/ui.h"
 #include "platform/os/os.h"
 #include "render/render.h"
-#include "shell/shell.h"
+#include "shell/window.h"
 
 std::atomic<uint8_t> g_FullScreen{0};
 ScreenSizes g_Screen;

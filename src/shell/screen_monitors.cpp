@@ -1,6 +1,6 @@
 // The monitor table and the monitor a window is on.
 #include "platform/display/display.h"
-#include "shell/shell.h"
+#include "shell/window.h"
 
 MonitorTable g_Monitors;
 uint32_t g_CurrentMonitor = 0;

@@ -16,7 +16,7 @@
 #include "render/render.h"
 #include "files/save.h"
 #include "shell/menu.h"
-#include "shell/shell.h"
+#include "shell/window.h"
 #include "shell/startup.h"
 #include "sound/sound.h"
 

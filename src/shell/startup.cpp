@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "files/files.h"
-#include "files/script_data.h"
 #include "graphics/graphics.h"
 #include "media/media.h"
 #include "platform/display/display.h"
@@ -21,7 +20,8 @@
 #include "shell/boot_paths.h"
 #include "shell/frame.h"
 #include "shell/link.h"
-#include "shell/shell.h"
+#include "shell/shell_internal.h"
+#include "shell/window.h"
 #include "shell/startup.h"
 #include "shell/sysinfo.h"
 #include "sound/sound.h"

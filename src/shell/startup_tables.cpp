@@ -8,12 +8,11 @@
 #include <ctime>
 
 #include "graphics/cg_op.h"
-#include "graphics/cg_setup.h"
 #include "graphics/graphics.h"
 #include "media/media.h"
 #include "platform/os/os.h"
 #include "render/render.h"
-#include "shell/shell.h"
+#include "shell/window.h"
 #include "shell/frame.h"
 #include "shell/menu.h"
 #include "shell/startup.h"
@@ -21,7 +20,7 @@
 #include "shell/wincmd.h"
 #include "sound/sound.h"
 #include "text/text.h"
-#include "vm/cmd_schema.h"
+#include "vm/cmd.h"
 #include "vm/host.h"
 #include "vm/math.h"
 #include "vm/vm.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "base/base.h"
-#include "graphics/pixel_ops.h"
+#include "graphics/graphics.h"
 #include "platform/display/display.h"
 #include "platform/os/os.h"
 #include "shell/sysinfo.h"

@@ -6,11 +6,10 @@
 
 #include "platform/os/os.h"
 #include "shell/frame.h"
-#include "shell/shell.h"
 #include "shell/startup.h"
 #include "shell/sysinfo.h"
 #include "shell/window.h"
-#include "vm/task.h"
+#include "vm/vm.h"
 
 
 namespace {

@@ -8,8 +8,9 @@
 #include "platform/display/display.h"
 #include "platform/ui/ui.h"
 #include "shell/menu.h"
-#include "shell/shell.h"
-#include "vm/vm.h"
+#include "shell/window.h"
+#include "vm/cmd.h"
+#include "vm/objtree.h"
 
 TrayState g_TrayState;
 

@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "shell/frame.h"
-#include "shell/shell.h"
+#include "shell/window.h"
 #include "shell/startup.h"
 #include "platform/os/os.h"
 #include "platform/display/display.h"

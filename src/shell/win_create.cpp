@@ -4,7 +4,7 @@
 #include "graphics/graphics.h"
 #include "platform/display/display.h"
 #include "platform/os/os.h"
-#include "shell/shell.h"
+#include "shell/window.h"
 
 WinConfig g_WinConfig;
 WindowRec* g_WindowRecs[kWindowCount] = {};

@@ -5,7 +5,7 @@
 
 #include "platform/display/display.h"
 #include "render/gpu.h"
-#include "shell/shell.h"
+#include "shell/window.h"
 
 WinChildHost g_FlashHost, g_MovieHost;
 

@@ -4,9 +4,9 @@
 
 #include "base/base.h"
 #include "platform/display/display.h"
-#include "shell/shell.h"
+#include "shell/window.h"
 #include "shell/wincmd.h"
-#include "vm/cmd_schema.h"
+#include "vm/cmd.h"
 #include "vm/vm.h"
 
 namespace {
@@ -62,9 +62,9 @@ constexpr CmdArgSchema kInfoArgs[] = {
 };
 
 constexpr CmdSchemaEntry kWindowCmds[] = {
-    {kCmdWindow, "window", Cmd_Window, winarg::kCount, kWindowArgs, uint8_t(std::size(kWindowArgs))},
-    {kCmdWindowHide, "windowhide", Cmd_WindowHide, 1, kHideArgs, uint8_t(std::size(kHideArgs))},
-    {kCmdWindowInfo, "windowinfo", Cmd_WindowInfo, 18, kInfoArgs, uint8_t(std::size(kInfoArgs))},
+    CmdRow(kCmdWindow, "window", Cmd_Window, winarg::kCount, kWindowArgs),
+    CmdRow(kCmdWindowHide, "windowhide", Cmd_WindowHide, 1, kHideArgs),
+    CmdRow(kCmdWindowInfo, "windowinfo", Cmd_WindowInfo, 18, kInfoArgs),
 };
 
 const Variable* VarOf(uint32_t var) {
@@ -134,7 +134,7 @@ int Cmd_WriteFlagResult(uint32_t var, int64_t index, bool yes) {
 
 int32_t Cmd_WindowHide() {
   if (Cmd_FetchArgs(kCmdWindowHide) != 0) return -1;
-  if (!g_ArgGiven[0]) return 0;
+  if (!Arg_Given(0)) return 0;
   int64_t n = Arg_Int(0, 0);
   if (n == 0) {
     Err_ScriptF(101330, 1, Cmd_Name(kCmdWindowHide), Cmd_ArgName(kCmdWindowHide, 0), n);
@@ -161,11 +161,11 @@ int32_t Cmd_WindowInfo() {
     return 0;
   }
   for (uint8_t q : kQueryOrder) {
-    if (!g_ArgGiven[q]) continue;
+    if (!Arg_Given(q)) continue;
     WinCmd_OnMain([&] { Answer(rec, int(n), q, var, index); });
     break;
   }
   return 0;
 }
 
-void CmdSchema_RegisterWindows() { CmdSchema_Add(kWindowCmds, std::size(kWindowCmds)); }
+void CmdSchema_RegisterWindows() { CmdSchema_Add(kWindowCmds); }

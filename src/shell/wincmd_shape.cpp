@@ -2,7 +2,7 @@
 // window commands.
 #include "graphics/graphics.h"
 #include "platform/display/display.h"
-#include "shell/shell.h"
+#include "shell/window.h"
 #include "shell/wincmd.h"
 
 std::vector<RgnRect> Rgn_FromNonBlack(const uint8_t* bgra, int32_t width, int32_t height) {

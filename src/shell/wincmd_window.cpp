@@ -12,16 +12,15 @@
 #include "platform/os/os.h"
 #include "shell/frame.h"
 #include "shell/menu.h"
-#include "shell/shell.h"
+#include "shell/window.h"
 #include "shell/wincmd.h"
+#include "vm/cmd.h"
 #include "vm/vm.h"
 
 using namespace winarg;
 
 namespace {
 
-bool Given(uint8_t id) { return g_ArgGiven[id] != 0; }
-int64_t Int(uint8_t id) { return Arg_Int(id, 0); }
 const char* Text(uint8_t id) {
   const char* s = Arg_Str(id);
   return s ? s : "";
@@ -64,9 +63,9 @@ void SetTitle(WindowRec* rec, int n) {
 // Step 5: a sub window that does not exist yet is made with its defaults.
 int Create(WindowRec* rec, int n, bool w7, bool h8) {
   rec->x = rec->y = 0;
-  rec->logicalW = w7 ? ClampSize(Int(kWidth)) : kSubWindowDefaultSize;
-  rec->logicalH = h8 ? ClampSize(Int(kHeight)) : kSubWindowDefaultSize;
-  if (!Given(kTitle)) {
+  rec->logicalW = w7 ? ClampSize(Arg_Int(kWidth, 0)) : kSubWindowDefaultSize;
+  rec->logicalH = h8 ? ClampSize(Arg_Int(kHeight, 0)) : kSubWindowDefaultSize;
+  if (!Arg_Given(kTitle)) {
     Err_ScriptF(101320, 1, Cmd_Name(kCmdWindow));
     return -1;
   }
@@ -81,17 +80,18 @@ int Create(WindowRec* rec, int n, bool w7, bool h8) {
 
 // Steps 1 to 4: the sizes, in logical and in client terms.
 void ApplySizes(WindowRec* rec, int n, bool fullOrMax, bool w7, bool h8) {
-  if (!fullOrMax && Given(kClientWidth) && rec->logicalW > 0 && rec->handle) {
-    int32_t w = std::min(ClampSize(Int(kClientWidth)), std::max(1, g_DesktopMetrics.width));
+  if (!fullOrMax && Arg_Given(kClientWidth) && rec->logicalW > 0 && rec->handle) {
+    int32_t w = std::min(ClampSize(Arg_Int(kClientWidth, 0)), std::max(1, g_DesktopMetrics.width));
     ResizeClient(rec, w, std::max(1, int32_t(int64_t(rec->logicalH) * w / rec->logicalW)));
   }
-  if (!fullOrMax && Given(kClientHeight) && rec->logicalH > 0 && rec->handle) {
-    int32_t h = std::min(ClampSize(Int(kClientHeight)), std::max(1, g_DesktopMetrics.height));
+  if (!fullOrMax && Arg_Given(kClientHeight) && rec->logicalH > 0 && rec->handle) {
+    int32_t h =
+        std::min(ClampSize(Arg_Int(kClientHeight, 0)), std::max(1, g_DesktopMetrics.height));
     ResizeClient(rec, std::max(1, int32_t(int64_t(rec->logicalW) * h / rec->logicalH)), h);
   }
   if (!(w7 || h8) || !Exists(n)) return;
-  int32_t w = w7 ? ClampSize(Int(kWidth)) : rec->logicalW;
-  int32_t h = h8 ? ClampSize(Int(kHeight)) : rec->logicalH;
+  int32_t w = w7 ? ClampSize(Arg_Int(kWidth, 0)) : rec->logicalW;
+  int32_t h = h8 ? ClampSize(Arg_Int(kHeight, 0)) : rec->logicalH;
   bool changed = w != rec->logicalW || h != rec->logicalH;
   rec->logicalW = w;
   rec->logicalH = h;
@@ -104,7 +104,7 @@ void ApplySizes(WindowRec* rec, int n, bool fullOrMax, bool w7, bool h8) {
 
 // Step 10: stacking.
 int ApplyZOrder(WindowRec* rec, int n) {
-  int64_t z = Int(kZOrder);
+  int64_t z = Arg_Int(kZOrder, 0);
   if (n == 0 && z == 3) {
     Err_ScriptF(101310, 1, Cmd_Name(kCmdWindow), Cmd_ArgName(kCmdWindow, kZOrder), z);
     return -1;
@@ -161,7 +161,7 @@ int ApplyShape() {
 }
 
 void ApplyMinimize(WindowRec* rec) {
-  int64_t v = Int(kMinimize);
+  int64_t v = Arg_Int(kMinimize, 0);
   if (v < 0 || !rec->handle) return;
   if (v >= 1) {
     PlatWin_Minimize(rec->handle);
@@ -188,7 +188,7 @@ void ApplyMaximize(WindowRec* rec, int n) {
 }
 
 void ApplyThickFrame(WindowRec* rec) {
-  uint8_t on = uint8_t(Int(kThickFrame) & 0xFF) ? 1 : 0;
+  uint8_t on = uint8_t(Arg_Int(kThickFrame, 0) & 0xFF) ? 1 : 0;
   if (on == g_WinConfig.thickFrame) return;
   g_WinConfig.thickFrame = on;
   if (g_FullScreen) return;
@@ -201,62 +201,63 @@ void ApplyThickFrame(WindowRec* rec) {
 
 // The later steps, from the flags and buttons on.
 int ApplyRest(WindowRec* rec, int n) {
-  if (Given(kMaxAllowed)) rec->maximizeAllowed = uint8_t(Int(kMaxAllowed));
-  if (Given(kMinAllowed)) rec->minimizeAllowed = uint8_t(Int(kMinAllowed));
-  if (Given(kCloseMode)) {
-    int64_t mode = Int(kCloseMode);
+  if (Arg_Given(kMaxAllowed)) rec->maximizeAllowed = uint8_t(Arg_Int(kMaxAllowed, 0));
+  if (Arg_Given(kMinAllowed)) rec->minimizeAllowed = uint8_t(Arg_Int(kMinAllowed, 0));
+  if (Arg_Given(kCloseMode)) {
+    int64_t mode = Arg_Int(kCloseMode, 0);
     if (n == 0 && (mode < 0 || mode > 2)) {
       Err_ScriptF(101310, 1, Cmd_Name(kCmdWindow), Cmd_ArgName(kCmdWindow, kCloseMode), mode);
       return -1;
     }
     rec->closeMode = uint8_t(mode);
   }
-  if (Given(kFlash)) Win_Flash(rec, Int(kFlash), Int(kFlashInterval));
-  if (Given(kLayerSet) && ApplyLayerSet(rec) != 0) return -1;
-  if (Given(kMenu) && ApplyMenu(rec) != 0) return -1;
-  if (Given(kShape)) {
+  if (Arg_Given(kFlash)) Win_Flash(rec, Arg_Int(kFlash, 0), Arg_Int(kFlashInterval, 0));
+  if (Arg_Given(kLayerSet) && ApplyLayerSet(rec) != 0) return -1;
+  if (Arg_Given(kMenu) && ApplyMenu(rec) != 0) return -1;
+  if (Arg_Given(kShape)) {
     int r = ApplyShape();
     if (r != 0) return r;
   }
-  if (Given(kDragLayer)) {
+  if (Arg_Given(kDragLayer)) {
     bool badPath = false;
     ObjNode* node = FindLayer(Text(kDragLayer), kObjFindLeaf, &badPath);
     if (!node) return -1;
     g_DragLayer = node;
   }
-  if (Given(kMaxBox) && !g_FullScreen) {
+  if (Arg_Given(kMaxBox) && !g_FullScreen) {
     uint32_t style = Win_GetStyle(rec);
-    Win_SetStyle(rec, Int(kMaxBox) == 1 ? style | kWsMaximizeBox : style & ~kWsMaximizeBox);
+    Win_SetStyle(rec, Arg_Int(kMaxBox, 0) == 1 ? style | kWsMaximizeBox : style & ~kWsMaximizeBox);
   }
-  if (Given(kForeground) && Int(kForeground) == 1 && rec->handle) PlatWin_Raise(rec->handle);
-  if (Given(kScreenMode) && n == 0 && Screen_SetMode(int(Int(kScreenMode) & 0xFF)))
+  if (Arg_Given(kForeground) && Arg_Int(kForeground, 0) == 1 && rec->handle)
+    PlatWin_Raise(rec->handle);
+  if (Arg_Given(kScreenMode) && n == 0 && Screen_SetMode(int(Arg_Int(kScreenMode, 0) & 0xFF)))
     Layer_MarkWholeDirty(rec->layerSet);
-  if (Given(kMinimize)) ApplyMinimize(rec);
-  if (Given(kMaximize)) ApplyMaximize(rec, n);
-  if (Given(kThickFrame)) ApplyThickFrame(rec);
+  if (Arg_Given(kMinimize)) ApplyMinimize(rec);
+  if (Arg_Given(kMaximize)) ApplyMaximize(rec, n);
+  if (Arg_Given(kThickFrame)) ApplyThickFrame(rec);
   return 0;
 }
 
 int32_t Apply() {
-  int64_t index = Int(kIndex);
+  int64_t index = Arg_Int(kIndex, 0);
   // Only windows 0 to 3 exist; a game's table may lack the range check.
   if (Cmd_CheckArg(kCmdWindow, kIndex, 28, index) != 0) return -1;
   int n = int(index);
   WindowRec* rec = g_WindowRecs[n];
   if (!rec) return -1;
   bool fullOrMax = g_FullScreen || g_MainSize.maximized;
-  bool w7 = !fullOrMax && Given(kWidth), h8 = !fullOrMax && Given(kHeight);
+  bool w7 = !fullOrMax && Arg_Given(kWidth), h8 = !fullOrMax && Arg_Given(kHeight);
   ApplySizes(rec, n, fullOrMax, w7, h8);
   if (!Exists(n) && Create(rec, n, w7, h8) != 0) return -1;
-  if (Given(kTitle)) SetTitle(rec, n);
-  if (Given(kAlpha)) {
-    rec->alpha = uint32_t(Int(kAlpha));
-    int64_t a = std::min<int64_t>(Int(kAlpha), 255);
+  if (Arg_Given(kTitle)) SetTitle(rec, n);
+  if (Arg_Given(kAlpha)) {
+    rec->alpha = uint32_t(Arg_Int(kAlpha, 0));
+    int64_t a = std::min<int64_t>(Arg_Int(kAlpha, 0), 255);
     if (g_WinConfig.layeredWindow && rec->handle)
       PlatWin_SetOpacity(rec->handle, float(uint8_t(a)) / 255.0f);
   }
-  if (Given(kShow)) {
-    uint8_t show = uint8_t(Int(kShow));
+  if (Arg_Given(kShow)) {
+    uint8_t show = uint8_t(Arg_Int(kShow, 0));
     bool changed = show != rec->showAtFirstFrame;
     rec->showAtFirstFrame = show;
     if (changed && rec->handle) {
@@ -264,10 +265,10 @@ int32_t Apply() {
       else PlatWin_Hide(rec->handle);
     }
   }
-  if (Given(kX)) rec->x = int32_t(Int(kX));
-  if (Given(kY)) rec->y = int32_t(Int(kY));
-  if ((Given(kX) || Given(kY)) && Exists(n)) Win_Move(rec, rec->x, rec->y);
-  if (Given(kZOrder) && ApplyZOrder(rec, n) != 0) return -1;
+  if (Arg_Given(kX)) rec->x = int32_t(Arg_Int(kX, 0));
+  if (Arg_Given(kY)) rec->y = int32_t(Arg_Int(kY, 0));
+  if ((Arg_Given(kX) || Arg_Given(kY)) && Exists(n)) Win_Move(rec, rec->x, rec->y);
+  if (Arg_Given(kZOrder) && ApplyZOrder(rec, n) != 0) return -1;
   return ApplyRest(rec, n);
 }
 

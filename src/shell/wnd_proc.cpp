@@ -11,7 +11,7 @@
 #include "platform/os/os.h"
 #include "render/render.h"
 #include "shell/frame.h"
-#include "shell/shell.h"
+#include "shell/window.h"
 
 DroppedFiles g_DroppedFiles;
 

@@ -14,7 +14,7 @@
 #include "platform/os/fs.h"
 #include "platform/ui/msgbox.h"
 #include "platform/os/text.h"
-#include "shell/shell.h"
+#include "shell/shell_internal.h"
 #include "support/test_env.h"
 
 namespace {

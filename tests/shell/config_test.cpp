@@ -7,7 +7,8 @@
 #include <string>
 
 #include "platform/os/text.h"
-#include "shell/shell.h"
+#include "shell/shell_internal.h"
+#include "shell/window.h"
 #include "support/test_env.h"
 
 namespace {

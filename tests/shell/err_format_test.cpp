@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/os/text.h"
-#include "shell/shell.h"
+#include "base/base.h"
 
 namespace {
 

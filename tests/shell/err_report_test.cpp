@@ -12,7 +12,8 @@
 
 #include "platform/ui/msgbox.h"
 #include "platform/os/text.h"
-#include "shell/shell.h"
+#include "shell/shell_internal.h"
+#include "shell/window.h"
 #include "support/test_env.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "base/base.h"
 #include "platform/os/fs.h"
 #include "shell/boot_paths.h"
-#include "shell/shell.h"
+#include "shell/shell_internal.h"
 #include "support/process_env.h"
 #include "support/script_writer.h"
 #include "support/test_env.h"

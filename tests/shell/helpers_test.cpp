@@ -11,7 +11,7 @@
 #include <string>
 
 #include "files/files.h"
-#include "shell/shell.h"
+#include "base/base.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "platform/display/events.h"
 #include "platform/os/fs.h"
 #include "platform/os/instance.h"
-#include "shell/shell.h"
+#include "shell/shell_internal.h"
 #include "shell/startup.h"
 #include "support/process_env.h"
 #include "support/test_env.h"

@@ -26,7 +26,8 @@
 
 #include "base/engine_state.h"
 #include "media/movie_maker.h"
-#include "shell/shell.h"
+#include "shell/shell_internal.h"
+#include "shell/window.h"
 #include "support/child_run.h"
 #include "support/game_fixture.h"
 #include "support/process_env.h"

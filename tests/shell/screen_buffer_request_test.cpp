@@ -10,7 +10,7 @@
 #include "graphics/graphics.h"
 #include "platform/display/present.h"
 #include "platform/display/window.h"
-#include "shell/shell.h"
+#include "shell/window.h"
 #include "support/pixel_root.h"
 
 namespace {

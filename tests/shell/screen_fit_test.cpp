@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/display/displays.h"
-#include "shell/shell.h"
+#include "shell/window.h"
 
 namespace {
 

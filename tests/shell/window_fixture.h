@@ -8,7 +8,7 @@
 #include "platform/display/displays.h"
 #include "platform/display/events.h"
 #include "platform/display/window.h"
-#include "shell/shell.h"
+#include "shell/window.h"
 
 namespace winfix {
 

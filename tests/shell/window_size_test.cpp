@@ -1,7 +1,7 @@
 // Pure size rules of the main window: sizing edges, tracking sizes, snapping.
 #include <gtest/gtest.h>
 
-#include "shell/shell.h"
+#include "shell/window.h"
 
 namespace {
 

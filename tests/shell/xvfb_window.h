@@ -11,7 +11,7 @@
 #include "platform/display/displays.h"
 #include "platform/display/events.h"
 #include "platform/display/window.h"
-#include "shell/shell.h"
+#include "shell/window.h"
 #include "window_fixture.h"
 
 namespace xvfbwin {
