@@ -32,7 +32,7 @@
 #include "files/files.h"
 #include "files/files_internal.h"
 #include "platform/os/os.h"
-#include "shell/shell.h"
+#include "base/base.h"
 // The pack fixture writer, compiled into this program.
 #include "support/pack_writer.h"
 
