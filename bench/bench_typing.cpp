@@ -28,7 +28,7 @@
 #include "platform/os/fs.h"
 #include "platform/ui/msgbox.h"
 #include "platform/display/present.h"
-#include "shell/shell.h"
+#include "shell/shell_internal.h"
 #include "shell/startup.h"
 #include "shell/window.h"
 #include "support/script_writer.h"
