@@ -11,7 +11,7 @@
 
 #include "files/files.h"
 #include "files/files_internal.h"
-#include "shell/shell.h"
+#include "shell/window.h"
 #include "support/err_capture.h"
 #include "support/pack_writer.h"
 #include "support/test_env.h"
