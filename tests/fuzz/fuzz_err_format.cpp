@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/shell.h"
+#include "base/base.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The first byte picks how many of the fixed arguments the caller passed.
