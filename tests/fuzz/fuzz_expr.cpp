@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "shell/shell.h"
+#include "shell/window.h"
 #include "vm/vm.h"
 
 namespace {
