@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "graphics/graphics.h"
-#include "shell/shell.h"
+#include "shell/window.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = [] {
