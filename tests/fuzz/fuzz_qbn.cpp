@@ -10,7 +10,7 @@
 
 #include "files/files.h"
 #include "files/script_data.h"
-#include "shell/shell.h"
+#include "shell/window.h"
 #include "support/script_writer.h"
 #include "shell/startup.h"
 #include "vm/cmd_schema.h"
