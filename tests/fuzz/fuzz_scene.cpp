@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/shell.h"
+#include "shell/window.h"
 #include "scene_game.h"
 #include "vm/vm.h"
 
