@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "shell/shell.h"
+#include "shell/window.h"
 #include "task_state_game.h"
 
 namespace {
