@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/shell.h"
+#include "base/base.h"
 #include "support/fresh_state.h"
 
 namespace fuzzfs {
