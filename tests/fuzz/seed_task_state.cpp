@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/shell.h"
+#include "shell/window.h"
 #include "task_state_game.h"
 
 int main(int argc, char** argv) {
