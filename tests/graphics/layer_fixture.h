@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "graphics/graphics.h"
-#include "shell/shell.h"
+#include "shell/window.h"
 #include "support/err_capture.h"
 
 namespace gfxtest {
