@@ -15,7 +15,7 @@
 #include "platform/display/present.h"
 #include "platform/display/window.h"
 #include "render/render.h"
-#include "shell/shell.h"
+#include "shell/window.h"
 #include "support/pixel_root.h"
 
 namespace {
