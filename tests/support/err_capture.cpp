@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "shell/shell.h"
+#include "shell/window.h"
 
 namespace {
 
