@@ -8,7 +8,7 @@
 
 #include "graphics/graphics.h"
 #include "platform/os/text.h"
-#include "shell/shell.h"
+#include "shell/window.h"
 #include "support/err_capture.h"
 #include "text/text_internal.h"
 
