@@ -7,7 +7,7 @@
 
 #include "files/files.h"
 #include "platform/os/clock.h"
-#include "shell/shell.h"
+#include "base/base.h"
 #include "support/game_load.h"
 #include "support/script_writer.h"
 #include "vm/vm.h"
