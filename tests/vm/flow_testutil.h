@@ -4,5 +4,5 @@
 
 #include <string>
 
-#include "shell/shell.h"
+#include "base/base.h"
 #include "support/err_capture.h"
