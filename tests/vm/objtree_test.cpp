@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/shell.h"
+#include "shell/window.h"
 #include "vm/vm.h"
 #include "flow_testutil.h"
 
