@@ -10,7 +10,7 @@
 #include "base/base.h"
 #include "render/gpu.h"
 #include "scene_testutil.h"
-#include "shell/shell.h"
+#include "shell/window.h"
 #include "shell/startup.h"
 #include "shell/sysinfo.h"
 #include "vm/host.h"
