@@ -10,7 +10,7 @@
 #include "platform/os/clock.h"
 #include "platform/display/window.h"
 #include "shell/frame.h"
-#include "shell/shell.h"
+#include "shell/window.h"
 #include "vm/vm.h"
 #include "flow_testutil.h"
 
