@@ -38,7 +38,7 @@
 #include <vector>
 
 #include "files/files.h"
-#include "shell/shell.h"
+#include "shell/window.h"
 #include "vm/cmd_schema.h"
 #include "vm/vm.h"
 
