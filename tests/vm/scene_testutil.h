@@ -13,7 +13,7 @@
 
 #include "files/files.h"
 #include "shell/frame.h"
-#include "shell/shell.h"
+#include "base/base.h"
 #include "support/err_capture.h"
 #include "support/game_load.h"
 #include "support/script_writer.h"
