@@ -58,7 +58,7 @@
 #include "vm/script_load.h"
 #include "vm/sysvar_hooks.h"
 #include "vm/task.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 
 extern char** environ;
 
@@ -212,6 +212,7 @@ void KeepAll() {
   Keep(g_DebugCornerMask);
   Keep(g_RandIndex);
   Keep(g_RandState);
+  Keep(g_CmdFlags);  // command 15 writes them while a game runs
   Keep(g_MsgStepTaskHook);
   Keep(g_VmPauseWaitHook);
   Keep(g_VmAskYesNoHook);

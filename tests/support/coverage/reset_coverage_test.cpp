@@ -26,7 +26,8 @@
 #include "graphics/layer_image.h"
 #include "platform/os/threads.h"
 #include "support/fresh_state.h"
-#include "vm/vm.h"
+#include "vm/cmd.h"
+#include "vm/vm_internal.h"
 
 namespace {
 
@@ -160,12 +161,15 @@ TEST(FreshState, PutsBackTheSaveBuffersAndHooks) {
   g_PlatThreadStart = nullptr;
   g_SysVarCountValue = count + 7;
   g_LastImageLoadTime += 5;
+  const uint8_t flag9 = g_CmdFlags[9];
+  g_CmdFlags[9] = uint8_t(!flag9);  // what command 15 does while a game runs
   Fixture_FreshEngineState();
   EXPECT_EQ(nullptr, g_SaveBuffers[3].data);
   EXPECT_EQ(0u, g_SaveBuffers[3].size);
   EXPECT_EQ(start, g_PlatThreadStart);
   EXPECT_EQ(count, g_SysVarCountValue);
   EXPECT_EQ(0u, g_LastImageLoadTime);
+  EXPECT_EQ(flag9, g_CmdFlags[9]);
 }
 
 }  // namespace
