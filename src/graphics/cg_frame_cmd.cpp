@@ -3,8 +3,10 @@
 #include <cstdio>
 
 #include "base/base.h"
+#include "graphics/cg_setup.h"
+#include "graphics/graphics_limits.h"
+#include "graphics/layer_image.h"
 #include "graphics/cg_op_internal.h"
-#include "vm/cmd.h"
 #include "vm/cmd.h"
 #include "vm/vm.h"
 

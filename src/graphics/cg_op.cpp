@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "graphics/cg_setup.h"
+#include "graphics/compositor.h"
+#include "graphics/graphics_limits.h"
+#include "graphics/layer_image.h"
 #include "graphics/cg_op_internal.h"
 #include "base/base.h"
 #include "platform/os/os.h"

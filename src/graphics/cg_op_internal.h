@@ -7,7 +7,6 @@
 #include "graphics/cg_op.h"
 #include "graphics/cg_op_shared.h"
 #include "graphics/cg_setup_internal.h"
-#include "graphics/graphics.h"
 
 // Command 2 once its arguments are taken.
 struct CgOp {

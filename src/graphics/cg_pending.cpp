@@ -1,5 +1,6 @@
 // Pending layer visibility and opacity, applied once per frame.
-#include "graphics/graphics.h"
+#include "graphics/cg_setup.h"
+#include "graphics/layer_image.h"
 
 void Cg_CommitPendingState(ObjNode* first) {
   for (ObjNode* n = first; n; n = n->next) {

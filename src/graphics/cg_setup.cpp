@@ -5,6 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "graphics/cg_setup.h"
+#include "graphics/image_codec.h"
+#include "graphics/layer_image.h"
+#include "graphics/pixel_ops.h"
 #include "graphics/cg_setup_internal.h"
 #include "platform/os/os.h"
 #include "base/base.h"

@@ -43,6 +43,10 @@ LayerImage* Cg_Create(const char* path, int64_t width, int64_t height, int64_t k
 ObjNode* Cg_CreateNode(ObjNode* root, const char* path, int mode, int64_t key);
 int Cg_SetImageFile(LayerImage* rec, const char* name, int flag);
 int Cg_Relink(ObjNode* node, int64_t key);
+// Applies pending visibility and opacity over a sibling list and the
+// children of its groups; a change sets g_FullRedraw and marks the layer
+// (cg_pending.cpp).
+void Cg_CommitPendingState(ObjNode* first);
 
 // Registers commands 1 and 3 with the command schema.
 void CmdSchema_RegisterGraphics();

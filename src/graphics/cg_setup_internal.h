@@ -1,6 +1,6 @@
 // Command 1's steps, shared by cg_setup*.cpp.
 #pragma once
-#include "graphics/graphics.h"
+#include "graphics/layer_image.h"
 #include "vm/cmd.h"
 #include "vm/vm.h"
 

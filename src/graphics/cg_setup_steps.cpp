@@ -6,6 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "graphics/cg_setup.h"
+#include "graphics/compositor.h"
+#include "graphics/graphics_limits.h"
+#include "graphics/layer_image.h"
+#include "graphics/pixel_ops.h"
 #include "graphics/cg_setup_internal.h"
 #include "platform/os/os.h"
 #include "base/base.h"

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "base/base.h"
-#include "graphics/graphics.h"
 #include "graphics/layer_image.h"
 #include "vm/cmd.h"
 #include "vm/cmd.h"

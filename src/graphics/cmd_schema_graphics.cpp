@@ -3,7 +3,8 @@
 // command table names the same ids its own way.
 #include <iterator>
 
-#include "graphics/graphics.h"
+#include "graphics/cg_setup.h"
+#include "graphics/layer_image.h"
 #include "vm/cmd.h"
 
 namespace {

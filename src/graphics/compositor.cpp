@@ -2,7 +2,13 @@
 // the blend jobs posted to the pixel workers.
 #include <cstring>
 
-#include "graphics/graphics.h"
+#include "graphics/compositor.h"
+#include "graphics/blend.h"
+#include "graphics/cg_setup.h"
+#include "graphics/graphics_limits.h"
+#include "graphics/layer_image.h"
+#include "graphics/pixel_ops.h"
+#include "graphics/workers.h"
 #include "base/base.h"
 
 CompHooks g_CompHooks;

@@ -2,7 +2,9 @@
 // every read bounded by the file.
 #include <cstring>
 
-#include "graphics/graphics.h"
+#include "graphics/graphics_limits.h"
+#include "graphics/image_codec.h"
+#include "graphics/layer_image.h"
 #include "base/base.h"
 #include "base/bytes.h"
 

@@ -3,7 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/graphics.h"
+#include "graphics/graphics_limits.h"
+#include "graphics/image_codec.h"
+#include "graphics/layer_image.h"
 #include "base/base.h"
 #include "base/bytes.h"
 

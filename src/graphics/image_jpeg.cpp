@@ -6,7 +6,9 @@
 
 #include <jpeglib.h>
 
-#include "graphics/graphics.h"
+#include "graphics/graphics_limits.h"
+#include "graphics/image_codec.h"
+#include "graphics/layer_image.h"
 #include "graphics/jpeg_common.h"
 #include "base/base.h"
 

@@ -4,7 +4,8 @@
 #include <string>
 
 #include "files/files.h"
-#include "graphics/graphics.h"
+#include "graphics/image_codec.h"
+#include "graphics/layer_image.h"
 #include "base/base.h"
 
 PsbLoaderFn g_PsbLoader = nullptr;

@@ -4,7 +4,11 @@
 
 #include <cstring>
 
-#include "graphics/graphics.h"
+#include "graphics/graphics_limits.h"
+#include "graphics/image_codec.h"
+#include "graphics/layer_image.h"
+#include "graphics/pixel_ops.h"
+#include "graphics/workers.h"
 #include "base/base.h"
 #include "base/bytes.h"
 

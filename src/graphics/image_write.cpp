@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics/graphics.h"
+#include "graphics/image_codec.h"
+#include "graphics/layer_image.h"
 #include "graphics/jpeg_common.h"
 #include "base/base.h"
 #include "base/bytes.h"

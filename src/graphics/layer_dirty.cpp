@@ -1,7 +1,7 @@
 // Dirty marking: how a change to one layer reaches the compositor.
 #include <algorithm>
 
-#include "graphics/graphics.h"
+#include "graphics/layer_image.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 #include <new>
 #include <string>
 
-#include "graphics/graphics.h"
+#include "graphics/layer_image.h"
+#include "graphics/graphics_limits.h"
 #include "platform/os/os.h"
 #include "base/base.h"
 

@@ -3,7 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "graphics/graphics.h"
+#include "graphics/graphics_limits.h"
+#include "graphics/layer_image.h"
 #include "base/base.h"
 
 namespace {

@@ -2,7 +2,8 @@
 // back into a layer (size, pixels, load time) when a record is restored.
 #include <cstring>
 
-#include "graphics/graphics.h"
+#include "graphics/layer_save_hooks.h"
+#include "graphics/image_codec.h"
 #include "graphics/layer_image.h"
 #include "vm/save_cmds.h"
 
