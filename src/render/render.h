@@ -28,7 +28,6 @@ void Present_ScaleThreaded2(uint8_t* dst, const uint8_t* src, int32_t x0, int32_
                             int32_t x1, int32_t y1, int32_t srcW, int32_t srcH, int32_t dstW100,
                             int32_t dstH100);
 
-// Worker job code of the nearest-pixel scaler (the filtered scaler's and
-// its weights are inside, render/scale_internal.h).
-constexpr int32_t kJobScaleNearest = 11;
+// The scalers' worker job codes and the filter's weights are inside,
+// render/scale_internal.h.
 #include "render/gpu.h"

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "graphics/graphics.h"
 #include "render/render.h"
 #include "render/scale_internal.h"
-#include "render/scale_rows.h"
 
 namespace {
 
@@ -121,7 +121,7 @@ void ScaleFiltered(uint8_t* dst, const uint8_t* src, int32_t x0, int32_t y0, int
   FilterJob job{dst, src, &cols, &rows, srcW, dstW};
   int32_t n = rows.end - rows.first;
   if (shared) {
-    Scale_ShareRows(kJobScaleFiltered, FilterWorker, &job, n);
+    Gfx_ShareRows(kJobScaleFiltered, FilterWorker, &job, n);
     return;
   }
   for (int32_t r = 0; r < n; ++r) FilterRow(job, rows.first + r);

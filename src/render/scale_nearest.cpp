@@ -4,6 +4,7 @@
 
 #include "graphics/graphics.h"
 #include "render/render.h"
+#include "render/scale_internal.h"
 
 namespace {
 
