@@ -11,7 +11,7 @@
 #include "media/emote_internal.h"
 #include "media/media.h"
 #include "platform/os/dynlib.h"
-#include "render/gpu.h"
+#include "render/gpu_internal.h"
 
 using namespace e2e;
 
