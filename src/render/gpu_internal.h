@@ -1,4 +1,6 @@
-// The renderer's device state, shared by its GPU files only.
+// The renderer's GPU inside, shared by its GPU files (and the tests): the
+// device, textures, draws and frame entry no other folder calls, and the
+// device state.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -7,6 +9,68 @@
 
 #include "platform/gl/gl.h"
 #include "render/gpu.h"
+
+struct LayerImage;
+
+// Texture filters of samplers 0 and 1: 0 nearest, 1 linear, 2 anisotropic;
+// mip -1..2 (textures have one level, so only the minification matters).
+struct GpuFilterSettings {
+  int8_t mag = 1, min = 1, mip = 0;
+};
+extern GpuFilterSettings g_GpuFilterSettings;
+
+// ---- Device (gpu_device.cpp) ------------------------------------------------
+// 0 success, 1 failure after a message, -1 failure of a render target.
+int D3d_Init();
+int D3d_CreateDevice();
+int D3d_CheckCaps();
+int D3d_SetDefaultStates();
+int Gpu_CreateVertexDecl();
+int D3d_InitShader();
+// CPU drawing from now on: the mode bytes, the message, textured layers
+// back to processor images, the GPU frame's target forgotten.
+void Gpu_FallBackToCpu();
+// Installs the layer graphics' hooks into the renderer (idempotent).
+void Gpu_InstallHooks();
+// True while the device exists.
+bool Gpu_DeviceLive();
+// Generation of the device: raised by every creation, so that textures made
+// on an earlier device are known to be gone.
+uint32_t Gpu_Generation();
+
+// ---- Textures (gpu_texture.cpp) ---------------------------------------------
+constexpr int kTileGridMax = 31;  // columns or rows of one layer
+// The tile grid of a layer: column widths and row heights.
+struct TileGrid {
+  int32_t cols = 0, rows = 0;
+  int32_t colW[kTileGridMax] = {}, rowH[kTileGridMax] = {};
+};
+// Plans the grid for width x height with the caps (0: none). 0, or -1
+// after the overflow message.
+int Tex_PlanGrid(int32_t width, int32_t height, int32_t colCap, int32_t rowCap, TileGrid* g);
+// Uploads the layer's pixels as texture tiles, keeping the arguments for a
+// re-upload. 0, or -1 (the tiles made are released).
+int QV_PASTESPRITE(LayerImage* rec, uint8_t mode, int32_t colCap, int32_t rowCap);
+int D3d_UploadTexture(LayerImage* rec, bool keep);
+int Tex_ReleaseTiles(LayerImage* rec);
+// True when the layer has tiles made on the current device.
+bool Tex_HasTiles(const LayerImage* rec);
+
+// ---- Drawing (gpu_draw.cpp) -------------------------------------------------
+int Gpu_DrawLayerTree(ObjNode* node);
+int Gpu_DrawLayer(LayerImage* rec, LayerImage* mask, LayerImage* second, int opacityOn,
+                  int blendMode);
+// The place the player library draws an E-mote layer at: a target of
+// width x height with the layer at (x, y) from its centre.
+void Gpu_BuildLayerTransform(int32_t width, int32_t height, float x, float y);
+
+// ---- Frame and reset (gpu_frame.cpp) -----------------------------------------
+int D3d_PresentFrame();
+int D3d_ResetDevice();
+int D3d_ReloadLayerTree(ObjNode* node, int mode);
+int Gpu_Clear();
+// Copies the back buffer into the layer's pixels. 0 or -1.
+int Gpu_ReadBackSurface(LayerImage* rec);
 
 // Deepest nesting of groups the GPU walks follow.
 constexpr int kGpuTreeDepthMax = 256;

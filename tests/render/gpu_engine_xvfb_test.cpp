@@ -11,7 +11,7 @@
 #include "e2e/engine_game.h"
 #include "graphics/graphics.h"
 #include "media/media.h"
-#include "render/gpu.h"
+#include "render/gpu_internal.h"
 #include "support/image_writer.h"
 #include "../graphics/layer_fixture.h"
 

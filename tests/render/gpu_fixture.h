@@ -14,7 +14,7 @@
 #include "platform/gl/gpu.h"
 #include "platform/ui/msgbox.h"
 #include "platform/os/text.h"
-#include "render/gpu.h"
+#include "render/gpu_internal.h"
 #include "../graphics/layer_fixture.h"
 
 namespace gputest {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/ui/msgbox.h"
-#include "render/gpu.h"
+#include "render/gpu_internal.h"
 
 namespace {
 
