@@ -40,7 +40,7 @@
 #include "files/files.h"
 #include "shell/window.h"
 #include "vm/cmd_schema.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 
 #include "support/script_writer.h"
 

@@ -3,7 +3,7 @@
 #include "base/base.h"
 #include "vm/cmd.h"
 #include "vm/host.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 
 namespace {
 // The scene at list position `pos` (1-based), or -1 outside the list.

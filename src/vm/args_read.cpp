@@ -2,7 +2,7 @@
 // last fetch filled.
 #include "vm/args_internal.h"
 #include "vm/cmd.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 
 bool Arg_Given(int id) { return g_ArgGiven[id] != 0; }
 

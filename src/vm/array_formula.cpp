@@ -4,7 +4,7 @@
 
 #include "vm/cmd.h"
 #include "vm/math.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 
 namespace {
 

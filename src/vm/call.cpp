@@ -8,7 +8,7 @@
 #include "base/base.h"
 #include "vm/args_internal.h"
 #include "vm/cmd.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 
 namespace {
 // Id ranges of the value arguments: call 1-16 / 17-32 / 33-48, return

@@ -5,7 +5,7 @@
 #include "base/base.h"
 #include "vm/cmd.h"
 #include "vm/cmd_schema.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 
 namespace {
 

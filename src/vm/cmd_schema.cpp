@@ -10,7 +10,7 @@
 #include "vm/host.h"
 #include "vm/file_cmds.h"
 #include "vm/save_cmds.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "vm/cmd.h"
 #include "vm/cmd_schema.h"
-#include "vm/task.h"
+#include "vm/vm_internal.h"
 
 namespace {
 constexpr uint8_t kForce = 1;

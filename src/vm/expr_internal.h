@@ -10,7 +10,7 @@
 #include "base/bytes.h"
 
 #include "vm/expr_ops.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 
 // The token handlers by opcode byte (ExprOp); every other byte fails with
 // 900030. Constant from the start; Expr_InitOpTable swaps the three

@@ -12,7 +12,7 @@
 #include "platform/os/os.h"
 #include "vm/cmd_schema.h"
 #include "vm/save_cmds.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 
 using namespace filearg;
 

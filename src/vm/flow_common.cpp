@@ -5,7 +5,7 @@
 #include "files/files.h"
 #include "base/base.h"
 #include "vm/cmd_schema.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 
 const ArgDesc* Flow_Desc(uint32_t pos) {
   const TaskRec* t = g_CurTask.task;

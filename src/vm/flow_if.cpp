@@ -3,7 +3,7 @@
 // written every branch and end pc into the descriptors.
 #include "base/base.h"
 #include "vm/cmd.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 
 namespace {
 // Length field of descriptor pos (a pc for the data-carrying descriptors).

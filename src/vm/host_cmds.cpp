@@ -9,7 +9,7 @@
 #include "platform/os/os.h"
 #include "vm/cmd.h"
 #include "vm/host.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 
 uint8_t g_CmdFlags[128] = {
     1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,

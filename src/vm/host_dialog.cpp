@@ -8,7 +8,7 @@
 #include "platform/os/os.h"
 #include "vm/cmd.h"
 #include "vm/host.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 
 LineInputState g_LineInput;
 

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "files/files.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 
 LabelTable g_LabelTable;
 

@@ -4,7 +4,7 @@
 
 #include "base/base.h"
 #include "vm/cmd.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 
 ObjNode* Cmd_FindLayerArg(int pathId, int numberId, std::string* path, bool* badPath) {
   const char* p = Arg_Str(pathId);

@@ -7,7 +7,7 @@
 #include "files/files.h"
 #include "vm/cmd.h"
 #include "vm/math.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // first nodes through the maker its subsystem registered.
 #include "base/base.h"
 #include "vm/objtree.h"
-#include "vm/task.h"
+#include "vm/vm_internal.h"
 
 namespace {
 // Makers by tree. Filled before start-up (static registrars or explicit

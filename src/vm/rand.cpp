@@ -1,6 +1,6 @@
 // The engine's one MT19937 generator.
 #include "vm/math.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 
 uint32_t g_RandState[kRandStateWords];
 uint32_t g_RandIndex = kRandStateWords + 1;

@@ -12,7 +12,7 @@
 #include "files/save.h"
 #include "files/save_payload.h"
 #include "platform/os/os.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 
 SaveLayerHooks g_SaveLayerHooks;
 

@@ -10,7 +10,7 @@
 #include "base/bytes.h"
 #include "files/files.h"
 #include "base/base.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 
 SceneTable g_SceneTable;
 

@@ -7,7 +7,7 @@
 #include "vm/script_load.h"
 #include "base/base.h"
 #include "vm/cmd_schema.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 
 CmdTable g_CmdTable;
 

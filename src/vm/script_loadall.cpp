@@ -6,7 +6,7 @@
 #include "vm/script_load.h"
 #include "base/base.h"
 #include "vm/cmd_schema.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 
 namespace {
 constexpr char kStartLabel[] = "SYSTEM_START";

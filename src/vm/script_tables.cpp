@@ -6,7 +6,7 @@
 #include "files/script_read.h"
 #include "vm/script_load.h"
 #include "base/base.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 
 SceneList g_SceneList;
 VarDefFile g_VarDefFile;

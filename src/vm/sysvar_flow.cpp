@@ -4,7 +4,7 @@
 // 1..16; an index beyond a group's count reads 0, 0.0 or "".
 #include <cstring>
 
-#include "vm/task.h"
+#include "vm/vm_internal.h"
 
 namespace {
 const CallFrame* CurFrame() { return Task_CurCallFrame(g_CurTask.task); }

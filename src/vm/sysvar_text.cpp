@@ -6,7 +6,7 @@
 #include "base/base.h"
 #include "platform/os/os.h"
 #include "vm/sysvar_hooks.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 
 namespace {
 

@@ -108,8 +108,6 @@ extern uint8_t g_VmLastResult;    // low byte of the last handler result
 extern uint64_t g_DebugCmdCount;
 // Corners of the screen the mouse was seen in (bits 1, 2, 4, 8), debug mode.
 extern uint8_t g_DebugCornerMask;
-// Counts one command run in debug mode and checks the corners every 1024.
-void Vm_DebugCountCommand();
 
 // Message typing step of a task (text subsystem). While null the runner only
 // skips tasks whose message flag is set.
@@ -125,135 +123,12 @@ extern VmPauseWaitFn g_VmPauseWaitHook;
 using VmAskYesNoFn = int (*)(const char* textSjis);
 extern VmAskYesNoFn g_VmAskYesNoHook;
 
-// ---- Tasks ------------------------------------------------------------------
-// A zeroed record with IF frame 0, call frame 1 and LOOP frame 0, both run
-// bytes 1, stored in the node. Null after error 100010 (quit 1).
-TaskRec* Task_NewRecord(ObjNode* node);
-// Frees a record with its frames.
-void Task_FreeRecord(TaskRec* task);
-// Ends a task: unlinks its node; the node and record are freed after the
-// pass (at once when no pass runs).
-void Task_End(ObjNode* node);
-// Loads the scene (Scene_Load) and points the task's code at it. Reports and
-// returns false when the scene cannot be loaded (the task keeps its code).
-// Inline for a scene already loaded, which every call and return meets.
-bool Task_LoadAndEnterScene(TaskRec* task, uint16_t scene);
-inline bool Task_EnterScene(TaskRec* task, uint16_t scene) {
-  const SceneCode* code = Scene_Code(scene);
-  if (!code) return Task_LoadAndEnterScene(task, scene);
-  task->code = *code;
-  task->scene = scene;
-  task->hasScene = 1;
-  return true;
-}
-// Task_EnterScene for jumps, calls and returns: a task that already runs
-// `scene` keeps its code, which is that scene's loaded code (scenes stay
-// loaded for the run), so most moves skip the table lookup and the copy.
-inline bool Task_MoveToScene(TaskRec* task, uint16_t scene) {
-  if (task->hasScene && task->scene == scene) return true;
-  return Task_EnterScene(task, scene);
-}
-// Moves the task's pc, refusing a target outside its scene (error
-// kErrPcOutOfScene, quit 1).
-bool Task_PcOutOfScene(uint32_t pc);  // the report; false
-inline bool Task_SetPc(TaskRec* task, uint32_t pc) {
-  if (!task->hasScene || pc >= task->code.count) return Task_PcOutOfScene(pc);
-  task->pc = pc;
-  return true;
-}
-// The call frame of the code now running at the task's call depth.
-inline CallFrame* Task_CurCallFrame(const TaskRec* t) { return t ? t->callFrames[t->callDepth + 1] : nullptr; }
-// Passed integer `index` of the running call (system variable 53): 0 beyond
-// the frame's count of passed integers or without a frame.
-inline int64_t Task_PassedInt(const TaskRec* t, int64_t index) {
-  const CallFrame* f = Task_CurCallFrame(t);
-  return f && index >= 1 && index <= f->groups[kGroupPassInt][0] ? f->passInt[index] : 0;
-}
-// The task tree's first nodes: the root record, the empty-named group and
-// "SYSTEM" (keys 100), current path "".
-int32_t Task_MakeSystemRoot(ObjTreeRoot& tree);
-// Frees the record of every node under `node` (the node's own included) and
-// forgets the "SYSTEM" node; the nodes are left to the caller.
-void Task_FreeTreeRecords(ObjNode* node);
-// Task state string (command 95 writes it, command 93 reads it back): the
-// task's stacks, pc, message word and scene file name as letters.
-void Task_EncodeState(const TaskRec* task, std::string* out);
-// 0 restored; 1 refused after 102130 / 900000 (the command goes on); -1
-// after an allocation failure (the command yields).
-int32_t Task_DecodeState(TaskRec* task, const char* s, size_t len);
-// File name of a scene from the scene list ("" when unknown), and the scene
-// number of a file name (-1 when not in the list).
-const char* Task_SceneFileName(uint16_t scene);
-int32_t Task_SceneByFileName(const char* name, size_t len);
-// The "SYSTEM" task's node, or null.
-ObjNode* Task_SystemNode();
-
-// ---- Runner -----------------------------------------------------------------
-// Runs the children of a task-tree node once for this pass. Always 0.
-int32_t Vm_RunTasks(ObjNode* node);
+// ---- What the frame driver and the other folders call ----------------------
 // One frame's script work: passes over the task root while a command asks for
 // another, stopping at g_QuitRequested.
 void Vm_RunFramePasses();
-// Handler array 0's entry for every instruction.
-int32_t Vm_StepGate();
 // Connects the error place hook to the current task (scene file, line).
 void Vm_InstallErrPlace();
-
-// ---- Task and flow commands -------------------------------------------------
-int32_t Cmd_TaskStart();     // 93
-int32_t Cmd_TaskEnd();       // 94
-int32_t Cmd_TaskQuery();     // 95
-int32_t Cmd_Wait();          // 102
-int32_t Cmd_Jump();          // 43
-int32_t Cmd_Call();          // 44
-int32_t Cmd_ReturnValues();  // 77
-int32_t Cmd_If();            // 45
-int32_t Cmd_ElseIf();        // 11
-int32_t Cmd_IfSkipToEnd();   // 46
-int32_t Cmd_IfBreak();       // 47
-int32_t Cmd_IfRestart();     // 48
-int32_t Cmd_IfEnd();         // 49
-int32_t Cmd_Loop();          // 56
-int32_t Cmd_LoopBreak();     // 57
-int32_t Cmd_LoopContinue();  // 58
-int32_t Cmd_LoopEnd();       // 59
-
-// ---- System variables of tasks and calls (48, 53-69) -------------------------
-// Integer read of number 48, 53, 56-60, 63-67; false for every other number.
-bool SysVar_GetFlow(int32_t number, int64_t index, int64_t* out);
-constexpr uint32_t kSysVarLoopCounter = 48;
-constexpr uint32_t kSysVarPassInt = 53;  // the running call's passed integers
-// Number 48, the running task's innermost LOOP counter (0 outside a loop),
-// for the evaluator's hot paths.
-inline int64_t SysVar_LoopCounter() {
-  const TaskRec* t = g_CurTask.task;
-  const LoopFrame* f = t && t->loopDepth > 0 ? t->loopFrames[t->loopDepth - 1] : nullptr;
-  return f ? f->counter : 0;
-}
-// Double read of number 54, 61, 68; false for others.
-bool SysVar_GetFlowDouble(int32_t number, int64_t index, double* out);
-// Text read of number 55, 62, 69 into out (cap bytes with the NUL); false
-// for others.
-bool SysVar_GetFlowString(int32_t number, int64_t index, char* out, size_t cap);
-
-// ---- Helpers shared by the task and flow commands (flow_common.cpp) ----------
-// The running instruction's descriptor at position pos (0-based), or null.
-const ArgDesc* Flow_Desc(uint32_t pos);
-// Evaluates a descriptor's expression with the evaluators of its value type.
-int64_t Flow_EvalInt(const ArgDesc* d);
-double Flow_EvalDouble(const ArgDesc* d);
-// Text of a descriptor's expression (value type 3) into out (kExprTextSize).
-int32_t Flow_EvalText(const ArgDesc* d, char* out);
 // Name of a command for error texts ("" before the command table is read).
 const char* Flow_CmdName(int cmd);
-// 101600 for `cmd` (name twice, 64) and 101300 (cmd twice, then the opener).
-int32_t Flow_ErrDepth(int cmd);
-int32_t Flow_ErrNoBlock(int cmd, int opener);
-// Makes sure frames 0..depth exist (IF, LOOP) or frame `number` (calls);
-// false after 100010.
-bool Flow_EnsureIfFrames(TaskRec* t, int depth);
-bool Flow_EnsureLoopFrames(TaskRec* t, int depth);
-bool Flow_EnsureCallFrame(TaskRec* t, int number);
-// Moves the task to a label: its scene, pc and (for jumps) block depths.
-// false after the error was reported.
-bool Flow_GotoLabel(TaskRec* t, int32_t label, bool setDepths);
+// The rest of the runner, the tasks and the flow commands: vm/vm_internal.h.

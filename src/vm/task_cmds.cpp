@@ -4,7 +4,7 @@
 #include "platform/os/os.h"
 #include "base/base.h"
 #include "vm/cmd.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 
 namespace {
 // Argument ids of command 93.

@@ -6,7 +6,7 @@
 #include "platform/os/os.h"
 #include "platform/display/display.h"
 #include "base/base.h"
-#include "vm/task.h"
+#include "vm/vm_internal.h"
 
 uint8_t g_DebugCornerMask = 0;
 VmAskYesNoFn g_VmAskYesNoHook = nullptr;

@@ -6,7 +6,7 @@
 #include "files/files.h"
 #include "base/base.h"
 #include "vm/cmd.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 
 namespace {
 // One answer: a number or a text.

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "base/base.h"
-#include "vm/task.h"
+#include "vm/vm_internal.h"
 
 namespace {
 ObjNode* g_SystemTaskNode = nullptr;

@@ -4,7 +4,7 @@
 
 #include "platform/os/os.h"
 #include "base/base.h"
-#include "vm/task.h"
+#include "vm/vm_internal.h"
 
 CurTask g_CurTask;
 uint64_t g_VmPassCounter = 0;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/base.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 
 namespace {
 constexpr char kStatePrefix[8] = {1, 2, 3, 4, 5, 6, 7, 8};

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/base.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 
 VarTable g_VarTable;
 

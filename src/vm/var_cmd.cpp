@@ -5,7 +5,7 @@
 #include "base/base.h"
 #include "vm/args_internal.h"
 #include "vm/cmd.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "base/base.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 
 VarOpIntFn VarOp_IntTable[kVarOpCount];
 VarOpDblFn VarOp_DblTable[kVarOpCount];

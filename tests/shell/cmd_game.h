@@ -13,7 +13,7 @@
 #include "support/err_capture.h"
 #include "support/game_load.h"
 #include "support/script_writer.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 #include "window_fixture.h"
 
 namespace cmdgame {

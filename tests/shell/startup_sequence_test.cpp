@@ -10,6 +10,7 @@
 #include "support/err_capture.h"
 #include "text/text_internal.h"
 #include "vm/cmd_schema.h"
+#include "vm/vm_internal.h"
 
 using namespace e2e;
 

@@ -1,6 +1,7 @@
 // Messages typed from compiled fixture scenes: the message commands through
 // the task runner, with the manual clock and the key counters.
 #include "msg_game.h"
+#include "vm/vm_internal.h"
 
 namespace {
 

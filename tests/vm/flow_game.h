@@ -10,7 +10,7 @@
 #include "base/base.h"
 #include "support/game_load.h"
 #include "support/script_writer.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 #include "flow_testutil.h"
 
 class FlowGame : public testing::Test {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "shell/window.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 #include "flow_testutil.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "support/script_writer.h"
 #include "text/text.h"
 #include "vm/cmd_schema.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 
 // The engine state a loaded game needs, without a window.
 inline int LoadGame(const fx::Game& g) { return fx::StartGame(g.Build(), {.config = true, .sysVars = true}); }

@@ -11,7 +11,7 @@
 #include "platform/display/window.h"
 #include "shell/frame.h"
 #include "shell/window.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 #include "flow_testutil.h"
 
 namespace {
