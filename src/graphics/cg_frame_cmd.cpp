@@ -10,7 +10,6 @@
 #include "vm/cmd.h"
 #include "vm/vm.h"
 
-using cg::Str;
 namespace f = framearg;
 
 namespace {
@@ -18,10 +17,12 @@ namespace {
 // The layer of slots 0 and 1; null after 101250 (or the resolver's report).
 ObjNode* FindLayer(int cmd) {
   char raw[kCgPathMax], path[kObjPathMax];
+  const char* given = Arg_Str(f::kPath);
+  const char* text = given ? given : "";
   if (Arg_Given(f::kNumber))
-    std::snprintf(raw, sizeof raw, "%s.%lld", Str(f::kPath), (long long)Arg_Int(f::kNumber, 0));
+    std::snprintf(raw, sizeof raw, "%s.%lld", text, (long long)Arg_Int(f::kNumber, 0));
   else
-    std::snprintf(raw, sizeof raw, "%s", Str(f::kPath));
+    std::snprintf(raw, sizeof raw, "%s", text);
   if (Obj_ResolvePath(path, raw, g_TreeRoots[kTreeLayer].curPath, false) < 0) return nullptr;
   ObjNode* node = Obj_FindByPath(g_TreeRoots[kTreeLayer].root, path, kObjFindLeaf);
   if (!node) Err_ScriptF(101250, 1, Flow_CmdName(cmd), path);
@@ -34,7 +35,8 @@ int32_t Cmd_FrameFileLoad() {
   if (Cmd_FetchArgs(107) != 0) return -1;
   ObjNode* node = FindLayer(107);
   if (!node) return -1;
-  if (Cg_LoadFrameFile(node, Str(f::kFile)) != 0) return -1;
+  const char* file = Arg_Str(f::kFile);
+  if (Cg_LoadFrameFile(node, file ? file : "") != 0) return -1;
   return Cg_ShowFrame(node, Arg_Given(f::kIndex) ? Arg_Int(f::kIndex, 0) : 0) == 0 ? 0 : -1;
 }
 

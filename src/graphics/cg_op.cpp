@@ -120,10 +120,12 @@ int32_t Narrow(int64_t v) { return Clamp32(v, INT32_MIN, INT32_MAX); }
 // 0 leaf, -1 after the resolver's report.
 int BuildPath(char* out, int path, int num) {
   char raw[kCgPathMax];
+  const char* given = Arg_Str(path);
+  const char* text = given ? given : "";
   if (Arg_Given(num))
-    std::snprintf(raw, sizeof raw, "%s.%lld", Str(path), (long long)Arg_Int(num, 0));
+    std::snprintf(raw, sizeof raw, "%s.%lld", text, (long long)Arg_Int(num, 0));
   else
-    std::snprintf(raw, sizeof raw, "%s", Str(path));
+    std::snprintf(raw, sizeof raw, "%s", text);
   int mode = Obj_ResolvePath(out, raw, g_TreeRoots[kTreeLayer].curPath, false);
   if (mode == 1 && Arg_Given(num)) mode = 0;  // a number always names a leaf
   return mode;

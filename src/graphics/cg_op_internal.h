@@ -20,6 +20,5 @@ struct CgOp {
 };
 
 namespace cgop {
-using cg::Str;
 void ReportSlot(int32_t code, int slot);
 }  // namespace cgop

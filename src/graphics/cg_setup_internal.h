@@ -20,13 +20,6 @@ const char* CmdName();
 void Report(int32_t code, const char* path);
 const char* TooLargeText();
 int Resolve(char* out, const char* path);
-
-// A text argument, "" when it was not given (the paths and names are
-// printed and compared as they are).
-inline const char* Str(int id) {
-  const char* s = Arg_Str(id);
-  return s ? s : "";
-}
 }  // namespace cg
 
 // 1 go on with st.node/st.rec set, 0 nothing to do, -1 after an error.

@@ -43,10 +43,12 @@ int CreateLeaf(CgState& st) {
     if (!Obj_GetImageRecord(node)) return DropNode(node, 100010, st.path);
   } else {
     char share[kObjPathMax];
-    int mode = Resolve(share, Str(a::kShare));
-    if (mode < 0) return DropNode(node, 101250, Str(a::kShare));
-    ObjNode* other = *Str(a::kShare) ? Obj_FindByPath(g_TreeRoots[kTreeLayer].root, share, kObjFindLeaf) : nullptr;
-    if (!Layer_Record(other)) return DropNode(node, 101250, Str(a::kShare));
+    const char* given = Arg_Str(a::kShare);
+    const char* name = given ? given : "";
+    int mode = Resolve(share, name);
+    if (mode < 0) return DropNode(node, 101250, name);
+    ObjNode* other = *name ? Obj_FindByPath(g_TreeRoots[kTreeLayer].root, share, kObjFindLeaf) : nullptr;
+    if (!Layer_Record(other)) return DropNode(node, 101250, name);
     Obj_AttachRecord(node, Layer_Record(other));
   }
   st.node = node;
@@ -108,11 +110,13 @@ void Store(CgState& st, T& field, int64_t v) {
 
 int Cg_FindOrCreate(CgState& st) {
   char path[kCgPathMax];
+  const char* given = Arg_Str(a::kPath);
+  const char* text = given ? given : "";
   if (Arg_Given(a::kNumber)) {
-    std::snprintf(path, sizeof path, "%s.%lld", Str(a::kPath), (long long)Arg_Int(a::kNumber, 0));
+    std::snprintf(path, sizeof path, "%s.%lld", text, (long long)Arg_Int(a::kNumber, 0));
     st.key = Arg_Int(a::kNumber, 0);
   } else {
-    std::snprintf(path, sizeof path, "%s", Str(a::kPath));
+    std::snprintf(path, sizeof path, "%s", text);
   }
   int mode = Resolve(st.path, path);
   if (mode < 0) return -1;
@@ -154,15 +158,17 @@ int Cg_ApplyImage(CgState& st) {
       return -1;
     }
     Layer_MarkDirty(st.node);
-    if (Cg_SetImageFile(r, Str(a::kFile), 1) != 0) {
+    const char* file = Arg_Str(a::kFile);
+    if (Cg_SetImageFile(r, file ? file : "", 1) != 0) {
       g_QuitRequested = 1;
       return -1;
     }
     Layer_MarkDirty(st.node);  // the new image may be larger than the old one
   }
-  if (Arg_Given(a::kAlphaFrom) && *Str(a::kAlphaFrom)) {
+  const char* alphaFrom = Arg_Str(a::kAlphaFrom);
+  if (Arg_Given(a::kAlphaFrom) && alphaFrom && *alphaFrom) {
     char src[kObjPathMax];
-    int mode = Resolve(src, Str(a::kAlphaFrom));
+    int mode = Resolve(src, alphaFrom);
     if (mode < 0) return -1;
     LayerImage* m = Layer_Record(Obj_FindByPath(g_TreeRoots[kTreeLayer].root, src, mode == 1 ? kObjFindGroup : kObjFindLeaf));
     if (m && m->pixels && r->pixels) {
@@ -181,10 +187,12 @@ int Cg_ApplyImage(CgState& st) {
     // Stored absolute, so the compositor finds the same layer whatever the
     // tree's current path is when it composes.
     char mask[kCgPathMax], resolved[kObjPathMax];
+    const char* given = Arg_Str(a::kMaskPath);
+    const char* maskText = given ? given : "";
     if (Arg_Given(a::kMaskNumber))
-      std::snprintf(mask, sizeof mask, "%s.%lld", Str(a::kMaskPath), (long long)Arg_Int(a::kMaskNumber, 0));
+      std::snprintf(mask, sizeof mask, "%s.%lld", maskText, (long long)Arg_Int(a::kMaskNumber, 0));
     else
-      std::snprintf(mask, sizeof mask, "%s", Str(a::kMaskPath));
+      std::snprintf(mask, sizeof mask, "%s", maskText);
     if (!mask[0]) {
       r->maskPath[0] = 0;
     } else {
@@ -277,7 +285,8 @@ int Cg_ApplyLooks(CgState& st) {
     Store(st, r->gpuColour, Cmd_ApplyOpClampMax(Arg_Op(a::kGpuColour), r->gpuColour, Arg_Int(a::kGpuColour, 0), 0, 0x1000000));
   if (Arg_Given(a::kGpuByte)) Store(st, r->gpuByte, uint8_t(Arg_Int(a::kGpuByte, 0)));
   if (Arg_Given(a::kGpuName)) {
-    std::snprintf(r->gpuName, sizeof r->gpuName, "%s", Str(a::kGpuName));
+    const char* gpuName = Arg_Str(a::kGpuName);
+    std::snprintf(r->gpuName, sizeof r->gpuName, "%s", gpuName ? gpuName : "");
     st.changed = true;
   }
   if (Arg_Given(a::kGpuLevel2))
