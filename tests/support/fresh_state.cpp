@@ -297,7 +297,6 @@ void KeepAll() {
   Keep(g_PlatVideoReadFaultAt);
   Keep(g_PlatBarForgetHook);
   Keep(g_PlatBarMouseHook);
-  Keep(g_PlatMenuBarChosen);
   Keep(g_PlatMenuMeasure);
   Keep(g_PlatVideoQuitHook);
   for (int tree = 0; tree < kTreeCount; ++tree) {

@@ -113,6 +113,7 @@ inline constexpr NotKept kNotKept[] = {
     {"g_MsgShowAll", "Msg_CreateRecord, with the message record"},
     {"g_MsgCharClock", "written by the typing before it is read"},
     {"g_LineInput", "the line-input box's own open and close"},
+    {"g_PlatMenuBarChosen", "installed once per process by the menus' command registration (Sys_RegisterCommands runs once); the popup test that swaps it puts it back itself"},
     {"s_pauseStart", "file-local; the frame timers' pause and resume pair"},
 };
 // clang-format on
