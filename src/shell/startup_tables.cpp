@@ -22,7 +22,6 @@
 #include "text/text.h"
 #include "vm/cmd.h"
 #include "vm/host.h"
-#include "vm/math.h"
 #include "vm/vm.h"
 
 namespace {
