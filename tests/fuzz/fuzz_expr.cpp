@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "shell/window.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 
 namespace {
 void Declare(uint32_t n, uint8_t type, std::vector<uint32_t> dims) {

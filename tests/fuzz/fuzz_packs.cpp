@@ -15,6 +15,7 @@
 
 #include "files/files.h"
 #include "files/files_internal.h"
+#include "shell/shell_internal.h"
 #include "harness.h"
 #include "pack_walk.h"
 #include "packs_input.h"

@@ -14,7 +14,7 @@
 #include "support/script_writer.h"
 #include "shell/startup.h"
 #include "vm/cmd_schema.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 
 namespace {
 uint8_t* Copy(const uint8_t* data, size_t size) {

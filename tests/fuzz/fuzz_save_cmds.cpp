@@ -20,7 +20,7 @@
 #include "harness.h"
 #include "save_cmds_game.h"
 #include "support/game_load.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 
 namespace {
 const fx::Files& GameFiles() {

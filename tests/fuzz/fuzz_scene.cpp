@@ -10,7 +10,7 @@
 
 #include "shell/window.h"
 #include "scene_game.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 
 namespace {
 constexpr uint64_t kStepsPerInput = 20000;

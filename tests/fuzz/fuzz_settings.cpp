@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/base.h"
+#include "shell/shell_internal.h"
 #include "harness.h"
 
 namespace {

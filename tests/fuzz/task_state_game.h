@@ -9,7 +9,7 @@
 #include "files/script_data.h"
 #include "support/game_load.h"
 #include "support/script_writer.h"
-#include "vm/vm.h"
+#include "vm/vm_internal.h"
 
 namespace fuzzgame {
 
