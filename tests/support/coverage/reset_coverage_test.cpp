@@ -58,6 +58,10 @@ std::string MutableGlobal(const std::string& line) {
                            "std::", "__gnu", "(anonymous namespace)::"})
     if (starts(name, skip)) return "";
   if (name.find(")::") != std::string::npos) return "";  // a function's own static
+  // Names the compiler or a sanitizer makes beside the engine's own: no C++
+  // name holds a dot (`__odr_asan.g_X`, `x.constprop.0`), and names that start
+  // with two underscores belong to the implementation.
+  if (name.find('.') != std::string::npos || starts(name, "__")) return "";
   return name;
 }
 
@@ -148,6 +152,9 @@ TEST(ResetCoverage, ReadsOnlyWritableObjects) {
       {"0000000000000000 u     O .bss._ZGVZ3FoovE1c\t0000000000000008 guard variable for Foo()::c", ""},
       {"0000000000000000  w    O .data.DW.ref.x\t0000000000000008 .hidden DW.ref.__gxx_personality_v0", ""},
       {"0000000000000000 g     O .bss.g_Hid\t0000000000000004 .hidden g_Hid", "g_Hid"},
+      {"0000000000000000 g     O .bss.__odr_asan.g_Ui\t0000000000000001 __odr_asan.g_Ui", ""},
+      {"0000000000000000 l     O .data\t0000000000000040 ___asan_gen_.12", ""},
+      {"0000000000000000 l     O .bss\t0000000000000008 __sancov_gen_.3", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(MutableGlobal(c.line), c.name) << c.line;
 }
