@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "files/script_internal.h"
+#include "files/script_read.h"
 #include "base/base.h"
 
 EngineConfig g_EngineConfig;
