@@ -1,9 +1,9 @@
 // Command 3: deletes a layer (a leaf, or a group with everything below it).
 #include <cstdio>
 
-#include "graphics/cg_setup.h"
+#include "graphics/cg/cg_setup.h"
 #include "graphics/graphics_limits.h"
-#include "graphics/layer_image.h"
+#include "graphics/layer/layer_image.h"
 #include "vm/cmd.h"
 #include "vm/vm.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/base.h"
-#include "graphics/layer_image.h"
+#include "graphics/layer/layer_image.h"
 #include "vm/cmd.h"
 #include "vm/cmd.h"
 #include "vm/host.h"

@@ -3,8 +3,8 @@
 // command table names the same ids its own way.
 #include <iterator>
 
-#include "graphics/cg_setup.h"
-#include "graphics/layer_image.h"
+#include "graphics/cg/cg_setup.h"
+#include "graphics/layer/layer_image.h"
 #include "vm/cmd.h"
 
 namespace {

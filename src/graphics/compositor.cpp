@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "graphics/compositor.h"
-#include "graphics/blend.h"
-#include "graphics/cg_setup.h"
+#include "graphics/pixel/blend.h"
+#include "graphics/cg/cg_setup.h"
 #include "graphics/graphics_limits.h"
-#include "graphics/layer_image.h"
-#include "graphics/pixel_ops.h"
-#include "graphics/workers.h"
+#include "graphics/layer/layer_image.h"
+#include "graphics/pixel/pixel_ops.h"
+#include "graphics/pixel/workers.h"
 #include "base/base.h"
 
 CompHooks g_CompHooks;

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "graphics/layer_save_hooks.h"
-#include "graphics/image_codec.h"
-#include "graphics/layer_image.h"
+#include "graphics/image/image_codec.h"
+#include "graphics/layer/layer_image.h"
 #include "vm/save_cmds.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // later frames compose and present without touching the freed record (run
 // under AddressSanitizer by scripts/test --sanitize).
 #include "e2e/engine_game.h"
-#include "graphics/cg_setup.h"
+#include "graphics/cg/cg_setup.h"
 
 using namespace e2e;
 

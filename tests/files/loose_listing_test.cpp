@@ -15,8 +15,8 @@
 
 #include "files/files.h"
 #include "files/save.h"
-#include "graphics/image_codec.h"
-#include "graphics/layer_image.h"
+#include "graphics/image/image_codec.h"
+#include "graphics/layer/layer_image.h"
 #include "platform/os/dir_cache.h"
 #include "platform/os/os.h"
 #include "support/save_writer.h"

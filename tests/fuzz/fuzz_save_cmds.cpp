@@ -16,7 +16,7 @@
 #include "files/files.h"
 #include "files/save.h"
 #include "graphics/graphics.h"
-#include "graphics/layer_image.h"
+#include "graphics/layer/layer_image.h"
 #include "harness.h"
 #include "save_cmds_game.h"
 #include "support/game_load.h"

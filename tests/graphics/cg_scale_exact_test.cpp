@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "graphics/cg_op.h"
-#include "graphics/cg_scale_reference.h"
+#include "graphics/cg/cg_scale_reference.h"
 #include "graphics/graphics.h"
 
 namespace {

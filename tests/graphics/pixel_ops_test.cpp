@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "graphics/graphics.h"
-#include "graphics/pixel_sets.h"
+#include "graphics/pixel/pixel_sets.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "graphics/graphics_limits.h"
-#include "graphics/workers.h"
+#include "graphics/pixel/workers.h"
 
 namespace {
 

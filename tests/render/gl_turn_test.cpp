@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "graphics/cg_op.h"
-#include "graphics/cg_setup.h"
+#include "graphics/cg/cg_setup.h"
 #include "gpu_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "gpu_fixture.h"
 #include "graphics/cg_op.h"
-#include "graphics/cg_setup.h"
+#include "graphics/cg/cg_setup.h"
 #include "render/gpu_internal.h"
 
 using namespace gputest;

@@ -11,7 +11,7 @@
 
 #include "cmd_game.h"
 #include "graphics/graphics.h"
-#include "graphics/pixel_ops.h"
+#include "graphics/pixel/pixel_ops.h"
 #include "platform/ui/msgbox.h"
 #include "shell/menu.h"
 

@@ -4,7 +4,7 @@
 
 #include "e2e/engine_game.h"
 #include "fail_alloc.h"
-#include "graphics/blend.h"
+#include "graphics/pixel/blend.h"
 #include "platform/os/text.h"
 #include "platform/os/threads.h"
 #include "support/err_capture.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "files/files.h"
-#include "graphics/cg_setup.h"
+#include "graphics/cg/cg_setup.h"
 #include "platform/os/clock.h"
 #include "support/game_fixture.h"
 #include "support/image_writer.h"

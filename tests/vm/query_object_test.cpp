@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "graphics/graphics.h"
-#include "graphics/layer_image.h"
+#include "graphics/layer/layer_image.h"
 #include "scene_testutil.h"
 #include "vm/host.h"
 

@@ -12,7 +12,7 @@
 
 #include "files/save.h"
 #include "graphics/graphics.h"
-#include "graphics/layer_image.h"
+#include "graphics/layer/layer_image.h"
 #include "platform/os/file_write.h"
 #include "platform/ui/msgbox.h"
 #include "platform/os/text.h"

@@ -23,7 +23,7 @@
 
 #include "coverage/state_not_kept.h"
 #include "files/save.h"
-#include "graphics/layer_image.h"
+#include "graphics/layer/layer_image.h"
 #include "platform/os/threads.h"
 #include "support/fresh_state.h"
 #include "vm/cmd.h"
