@@ -6,7 +6,7 @@
 
 #include "graphics/cg_op.h"
 #include "graphics/cg/cg_op_shared.h"
-#include "graphics/cg/cg_setup_internal.h"
+#include "vm/cmd.h"
 
 // Command 2 once its arguments are taken.
 struct CgOp {
