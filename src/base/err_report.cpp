@@ -20,7 +20,7 @@ ErrDialogOpenFn g_ErrDialogOpenHook = nullptr;
 const char* g_ErrFile = nullptr;
 int32_t g_ErrLine = 1;
 const char* g_ErrCaption = "TAVREN Debug Info.";
-// g_DebugMode is defined with the task runner (src/vm/task_runner.cpp).
+// g_DebugMode is defined with the task runner (src/vm/task/task_runner.cpp).
 TraceFn g_TraceHook = nullptr;
 ErrObserverFn g_ErrObserver = nullptr;
 

@@ -2,7 +2,7 @@
 // configuration reader and the bounded byte reader that every reader of
 // them uses. The readers that fill the VM's tables (command table, variable
 // counts, scene list, variable definitions, labels) are the VM's
-// (vm/script_load.h).
+// (vm/script/script_load.h).
 //
 // Every reader finds its file over the four sources (File_LoadNeeded), then
 // parses it with a bounded reader: a count, length or terminator that runs

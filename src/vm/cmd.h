@@ -2,7 +2,7 @@
 // VM, and nothing more. A handler fetches its instruction's arguments, reads
 // them by id, writes its results into the variables they name, and its file
 // registers a table of schema rows. The slots behind the readers belong to
-// the VM (vm/args_internal.h); a handler never indexes them.
+// the VM (vm/cmd/args_internal.h); a handler never indexes them.
 #pragma once
 #include <cstddef>
 #include <cstdint>

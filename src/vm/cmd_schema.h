@@ -22,8 +22,8 @@
 // Registration functions, one per contributing file.
 void CmdSchema_RegisterCore();  // cmd_schema.cpp: variables, dispatch, info
 void CmdSchema_RegisterFlow();  // cmd_schema_flow.cpp: tasks and flow
-void CmdSchema_RegisterShell();     // vm/cmd_end.cpp: engine commands
-void CmdSchema_RegisterMath();      // vm/cmd_schema_math.cpp: maths and random numbers
+void CmdSchema_RegisterShell();     // vm/cmd/cmd_end.cpp: engine commands
+void CmdSchema_RegisterMath();      // vm/cmd/cmd_schema_math.cpp: maths and random numbers
 
 // The entry of a command number, or null when the schema has none.
 const CmdSchemaEntry* CmdSchema_Get(int number);

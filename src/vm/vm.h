@@ -11,15 +11,15 @@
 #include <string>
 
 #include "vm/scene.h"
-#include "vm/sysvar_hooks.h"
+#include "vm/sysvar/sysvar_hooks.h"
 #include "vm/vm_limits.h"
 
 // The command API (fetch, readers, result writers, schema rows).
 #include "vm/cmd.h"
 
 #include "vm/objtree.h"
-#include "vm/script_load.h"
-#include "vm/task.h"
+#include "vm/script/script_load.h"
+#include "vm/task/task.h"
 
 // ---- Expression evaluator (expr*.cpp) ----------------------------------
 using ExprIntFn = int64_t (*)(const uint8_t* p, uint32_t len);

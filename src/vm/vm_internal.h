@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "vm/args_internal.h"
-#include "vm/script_load.h"
-#include "vm/task.h"
+#include "vm/cmd/args_internal.h"
+#include "vm/script/script_load.h"
+#include "vm/task/task.h"
 #include "vm/vm.h"
 
 // ---- Command dispatch (args.cpp) ---------------------------------------
@@ -107,7 +107,7 @@ int32_t Expr_GetSystemString(uint32_t number, char* out, int64_t index);
 int SysVar_Assign(uint32_t number, int64_t index, uint8_t op, int64_t v, int* result);
 // The value kept from qvt.qbn for system variable 124.
 extern uint32_t g_SysVarCountValue;
-// The getters of the higher subsystems: vm/sysvar_hooks.h.
+// The getters of the higher subsystems: vm/sysvar/sysvar_hooks.h.
 
 // ---- Tasks ------------------------------------------------------------------
 // A zeroed record with IF frame 0, call frame 1 and LOOP frame 0, both run

@@ -7,7 +7,7 @@
 
 #include "e2e/engine_game.h"
 #include "support/err_capture.h"
-#include "vm/sysvar_hooks.h"
+#include "vm/sysvar/sysvar_hooks.h"
 
 using namespace e2e;
 

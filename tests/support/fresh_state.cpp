@@ -51,13 +51,13 @@
 #include "shell/window.h"
 #include "sound/sound_internal.h"
 #include "text/text_internal.h"
-#include "vm/math.h"
+#include "vm/host/math.h"
 #include "vm/host.h"
 #include "vm/objtree.h"
 #include "vm/save_cmds.h"
-#include "vm/script_load.h"
-#include "vm/sysvar_hooks.h"
-#include "vm/task.h"
+#include "vm/script/script_load.h"
+#include "vm/sysvar/sysvar_hooks.h"
+#include "vm/task/task.h"
 #include "vm/vm_internal.h"
 
 extern char** environ;

@@ -43,7 +43,7 @@
 #include <string>
 #include <vector>
 
-#include "vm/expr_ops.h"
+#include "vm/expr/expr_ops.h"
 
 class TempDir;
 

@@ -6,7 +6,7 @@
 #include <climits>
 
 #include "files/script_data.h"
-#include "vm/args_internal.h"
+#include "vm/cmd/args_internal.h"
 #include "vm/cmd.h"
 #include "scene_testutil.h"
 

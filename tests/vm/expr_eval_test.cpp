@@ -8,7 +8,7 @@
 #include <string>
 
 #include "scene_testutil.h"
-#include "vm/expr_internal.h"
+#include "vm/expr/expr_internal.h"
 
 namespace {
 

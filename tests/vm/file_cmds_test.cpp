@@ -13,7 +13,7 @@
 #include "platform/os/fs.h"
 #include "scene_testutil.h"
 #include "support/test_env.h"
-#include "vm/file_cmds.h"
+#include "vm/host/file_cmds.h"
 #include "vm/objtree.h"
 #include "vm/save_cmds.h"
 

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "scene_testutil.h"
-#include "vm/math.h"
+#include "vm/host/math.h"
 #include "vm/vm.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // that runs after it can take the call's (or the routine's last command's)
 // arguments for its own.
 #include "flow_game.h"
-#include "vm/args_internal.h"
+#include "vm/cmd/args_internal.h"
 
 namespace {
 

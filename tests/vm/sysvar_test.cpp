@@ -15,7 +15,7 @@
 #include "shell/sysinfo.h"
 #include "vm/host.h"
 #include "text/text_internal.h"
-#include "vm/sysvar_hooks.h"
+#include "vm/sysvar/sysvar_hooks.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "files/script_read.h"
-#include "vm/script_load.h"
+#include "vm/script/script_load.h"
 #include "base/base.h"
 #include "vm/cmd_schema.h"
 #include "vm/vm_internal.h"

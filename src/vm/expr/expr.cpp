@@ -10,8 +10,8 @@
 
 #include "platform/os/os.h"
 #include "base/base.h"
-#include "vm/expr_internal.h"
-#include "vm/expr_ops.h"
+#include "vm/expr/expr_internal.h"
+#include "vm/expr/expr_ops.h"
 
 using namespace expr;
 

@@ -1,7 +1,7 @@
 // LOOP blocks: LOOP (56), leave loops (57), next round (58), end of loop
 // (59). Innermost counter readable as system variable 48.
 #include "base/base.h"
-#include "vm/args_internal.h"
+#include "vm/cmd/args_internal.h"
 #include "vm/cmd.h"
 #include "vm/vm_internal.h"
 

@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "vm/host.h"
-#include "vm/file_cmds.h"
+#include "vm/host/file_cmds.h"
 #include "vm/save_cmds.h"
 #include "vm/vm_internal.h"
 

@@ -5,7 +5,7 @@
 
 #include "files/files.h"
 #include "base/base.h"
-#include "vm/args_internal.h"
+#include "vm/cmd/args_internal.h"
 #include "vm/cmd.h"
 #include "vm/vm_internal.h"
 

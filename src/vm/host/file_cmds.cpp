@@ -1,6 +1,6 @@
 // Commands 21, 22 and 8 over the four file sources and the host's files.
 #include "vm/cmd.h"
-#include "vm/file_cmds.h"
+#include "vm/host/file_cmds.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Variable tokens of the evaluator: element 0 ('H'), element access
 // ('V' ... ')'), the whole variable ('v'), and the system variables 50, 51,
 // 52 and 70 whose single index names another variable.
-#include "vm/expr_internal.h"
+#include "vm/expr/expr_internal.h"
 
 using namespace expr;
 

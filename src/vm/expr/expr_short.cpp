@@ -3,8 +3,8 @@
 // try this first; the assignment plans keep the decoded form from scene
 // load. Whatever does not fit (other shapes, a variable that is not a
 // declared number variable) goes through the token loop, which reports.
-#include "vm/expr_internal.h"
-#include "vm/expr_ops.h"
+#include "vm/expr/expr_internal.h"
+#include "vm/expr/expr_ops.h"
 
 using namespace expr;
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/base.h"
-#include "vm/args_internal.h"
+#include "vm/cmd/args_internal.h"
 #include "vm/cmd.h"
 #include "vm/vm_internal.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "vm/cmd.h"
-#include "vm/math.h"
+#include "vm/host/math.h"
 #include "vm/vm_internal.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // made here too; whenever one does not hold, the general Cmd_Let runs the
 // instruction instead and reports whatever it finds.
 #include "vm/cmd.h"
-#include "vm/expr_internal.h"
+#include "vm/expr/expr_internal.h"
 
 using namespace expr;
 

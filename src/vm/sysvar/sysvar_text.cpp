@@ -5,7 +5,7 @@
 
 #include "base/base.h"
 #include "platform/os/os.h"
-#include "vm/sysvar_hooks.h"
+#include "vm/sysvar/sysvar_hooks.h"
 #include "vm/vm_internal.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "platform/os/os.h"
 #include "base/base.h"
 #include "vm/cmd.h"
-#include "vm/math.h"
+#include "vm/host/math.h"
 #include "vm/vm_internal.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "files/files.h"
 #include "vm/cmd.h"
-#include "vm/math.h"
+#include "vm/host/math.h"
 #include "vm/vm_internal.h"
 
 namespace {

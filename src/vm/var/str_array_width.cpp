@@ -5,7 +5,7 @@
 
 #include "platform/os/os.h"
 #include "vm/cmd.h"
-#include "vm/math.h"
+#include "vm/host/math.h"
 
 namespace {
 

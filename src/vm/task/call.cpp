@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "base/base.h"
-#include "vm/args_internal.h"
+#include "vm/cmd/args_internal.h"
 #include "vm/cmd.h"
 #include "vm/vm_internal.h"
 

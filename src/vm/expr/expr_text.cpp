@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "platform/os/os.h"
-#include "vm/expr_internal.h"
+#include "vm/expr/expr_internal.h"
 
 using namespace expr;
 

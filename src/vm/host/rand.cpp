@@ -1,5 +1,5 @@
 // The engine's one MT19937 generator.
-#include "vm/math.h"
+#include "vm/host/math.h"
 #include "vm/vm_internal.h"
 
 uint32_t g_RandState[kRandStateWords];

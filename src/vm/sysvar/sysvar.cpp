@@ -7,7 +7,7 @@
 
 #include "base/base.h"
 #include "platform/os/os.h"
-#include "vm/sysvar_hooks.h"
+#include "vm/sysvar/sysvar_hooks.h"
 #include "vm/vm_internal.h"
 
 uint32_t g_SysVarCountValue = 0;

@@ -1,6 +1,6 @@
 // The command API's readers and result writers over the argument slots the
 // last fetch filled.
-#include "vm/args_internal.h"
+#include "vm/cmd/args_internal.h"
 #include "vm/cmd.h"
 #include "vm/vm_internal.h"
 

@@ -5,7 +5,7 @@
 
 #include "files/script_read.h"
 #include "base/base.h"
-#include "vm/expr_internal.h"
+#include "vm/expr/expr_internal.h"
 
 size_t VarDef_Parse(const uint8_t* p, const uint8_t* end, VarDefView* out) {
   ByteReader r(p, size_t(end - p));

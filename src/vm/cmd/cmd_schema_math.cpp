@@ -4,7 +4,7 @@
 
 #include "vm/cmd.h"
 #include "vm/cmd_schema.h"
-#include "vm/math.h"
+#include "vm/host/math.h"
 
 namespace {
 

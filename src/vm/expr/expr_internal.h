@@ -9,7 +9,7 @@
 
 #include "base/bytes.h"
 
-#include "vm/expr_ops.h"
+#include "vm/expr/expr_ops.h"
 #include "vm/vm_internal.h"
 
 // The token handlers by opcode byte (ExprOp); every other byte fails with
