@@ -16,7 +16,7 @@
 #include "platform/os/fs.h"
 #include "platform/ui/msgbox.h"
 #include "platform/display/present.h"
-#include "shell/frame.h"
+#include "shell/frame/frame.h"
 #include "shell/shell_internal.h"
 #include "shell/window.h"
 #include "shell/startup.h"

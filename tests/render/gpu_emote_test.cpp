@@ -10,7 +10,7 @@
 #include "gpu_fixture.h"
 #include "platform/os/clock.h"
 #include "render/gpu_internal.h"
-#include "shell/frame.h"
+#include "shell/frame/frame.h"
 #include "shell/startup.h"
 #include "shell/window.h"
 

@@ -11,7 +11,7 @@
 #include "platform/display/present.h"
 #include "platform/display/window.h"
 #include "platform/display/window_shape.h"
-#include "shell/frame.h"
+#include "shell/frame/frame.h"
 #include "support/pixel_root.h"
 #include "support/xserver.h"
 #include "xvfb_window.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/os/clock.h"
-#include "shell/frame.h"
+#include "shell/frame/frame.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 
 #include "base/base.h"
 #include "platform/os/fs.h"
-#include "shell/boot_paths.h"
+#include "shell/boot/boot_paths.h"
 #include "shell/shell_internal.h"
 #include "support/process_env.h"
 #include "support/script_writer.h"

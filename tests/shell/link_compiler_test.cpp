@@ -16,7 +16,7 @@
 #include "files/files_internal.h"
 #include "platform/ui/msgbox.h"
 #include "platform/os/text.h"
-#include "shell/link.h"
+#include "shell/boot/link.h"
 #include "shell/startup.h"
 #include "support/err_capture.h"
 #include "support/test_env.h"

@@ -8,7 +8,7 @@
 
 #include "menu_game.h"
 #include "platform/ui/menu.h"
-#include "shell/frame.h"
+#include "shell/frame/frame.h"
 #include "shell/menu.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "base/base.h"
 #include "platform/display/displays.h"
 #include "platform/os/text.h"
-#include "shell/sysinfo.h"
+#include "shell/sysinfo/sysinfo.h"
 #include "support/test_env.h"
 
 namespace {

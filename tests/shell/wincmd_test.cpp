@@ -9,7 +9,7 @@
 #include "menu_game.h"
 #include "graphics/graphics.h"
 #include "platform/display/window.h"
-#include "shell/wincmd.h"
+#include "shell/window/wincmd.h"
 #include "shell/window.h"
 
 namespace {

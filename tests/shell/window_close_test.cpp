@@ -9,7 +9,7 @@
 #include "platform/ui/msgbox.h"
 #include "platform/os/text.h"
 #include "render/render.h"
-#include "shell/frame.h"
+#include "shell/frame/frame.h"
 #include "window_fixture.h"
 
 namespace {

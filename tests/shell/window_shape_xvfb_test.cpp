@@ -14,7 +14,7 @@
 #include "platform/ui/menu.h"
 #include "platform/display/window.h"
 #include "platform/display/window_shape.h"
-#include "shell/frame.h"
+#include "shell/frame/frame.h"
 #include "shell/menu.h"
 #include "support/xserver.h"
 #include "xvfb_window.h"

@@ -3,7 +3,7 @@
 
 #include "base/base.h"
 #include "files/files.h"
-#include "shell/frame.h"
+#include "shell/frame/frame.h"
 #include "text/text.h"
 #include "vm/vm.h"
 

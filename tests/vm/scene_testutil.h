@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "files/files.h"
-#include "shell/frame.h"
+#include "shell/frame/frame.h"
 #include "base/base.h"
 #include "support/err_capture.h"
 #include "support/game_load.h"

@@ -12,7 +12,7 @@
 #include "scene_testutil.h"
 #include "shell/window.h"
 #include "shell/startup.h"
-#include "shell/sysinfo.h"
+#include "shell/sysinfo/sysinfo.h"
 #include "vm/host.h"
 #include "text/text_internal.h"
 #include "vm/sysvar/sysvar_hooks.h"

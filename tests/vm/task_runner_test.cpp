@@ -9,7 +9,7 @@
 
 #include "platform/os/clock.h"
 #include "platform/display/window.h"
-#include "shell/frame.h"
+#include "shell/frame/frame.h"
 #include "shell/window.h"
 #include "vm/vm_internal.h"
 #include "flow_testutil.h"

@@ -5,9 +5,9 @@
 #include <mutex>
 
 #include "platform/os/os.h"
-#include "shell/frame.h"
+#include "shell/frame/frame.h"
 #include "shell/startup.h"
-#include "shell/sysinfo.h"
+#include "shell/sysinfo/sysinfo.h"
 #include "shell/window.h"
 #include "vm/vm.h"
 

@@ -3,7 +3,7 @@
 // (Input_UpdateFrame); the sample is handed over under one lock.
 #include "platform/display/display.h"
 #include "render/render.h"
-#include "shell/frame.h"
+#include "shell/frame/frame.h"
 #include "shell/window.h"
 
 std::atomic<int32_t> g_ActiveWindow{-1};

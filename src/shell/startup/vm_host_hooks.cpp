@@ -4,7 +4,7 @@
 // cursor, and the system variables of the shell and the drawing mode.
 #include <mutex>
 
-#include "shell/frame.h"
+#include "shell/frame/frame.h"
 #include "shell/window.h"
 #include "shell/startup.h"
 #include "platform/os/os.h"

@@ -2,7 +2,7 @@
 // pending popup of a frame.
 #include "platform/display/display.h"
 #include "platform/ui/ui.h"
-#include "shell/frame.h"
+#include "shell/frame/frame.h"
 #include "shell/menu.h"
 #include "shell/window.h"
 

@@ -11,8 +11,8 @@
 #include "base/bytes.h"
 #include "files/files.h"
 #include "platform/os/os.h"
-#include "shell/boot_paths.h"
-#include "shell/link.h"
+#include "shell/boot/boot_paths.h"
+#include "shell/boot/link.h"
 #include "shell/startup.h"
 
 CompilerLinkSettings g_CompilerLink;

@@ -3,7 +3,7 @@
 // readable "d3d9.dll" means release 9.
 #include <iterator>
 
-#include "shell/sysinfo.h"
+#include "shell/sysinfo/sysinfo.h"
 
 uint8_t g_DirectXVersion = 0;
 

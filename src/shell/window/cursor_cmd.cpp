@@ -10,7 +10,7 @@
 #include "render/render.h"
 #include "shell/menu.h"
 #include "shell/window.h"
-#include "shell/wincmd.h"
+#include "shell/window/wincmd.h"
 #include "vm/cmd.h"
 #include "vm/objtree.h"
 

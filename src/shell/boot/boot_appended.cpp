@@ -4,7 +4,7 @@
 #include "base/bytes.h"
 #include "files/files.h"
 #include "platform/os/os.h"
-#include "shell/boot_paths.h"
+#include "shell/boot/boot_paths.h"
 #include "shell/shell_internal.h"
 
 // The linked image ends where the appended block begins: this host's

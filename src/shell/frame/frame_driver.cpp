@@ -7,7 +7,7 @@
 #include "media/movie_player.h"
 #include "platform/display/display.h"
 #include "render/render.h"
-#include "shell/frame.h"
+#include "shell/frame/frame.h"
 #include "shell/menu.h"
 #include "shell/window.h"
 #include "shell/startup.h"

@@ -1,5 +1,5 @@
 // Paths of the executable and the instance name derived from them.
-#include "shell/boot_paths.h"
+#include "shell/boot/boot_paths.h"
 
 #include "base/base.h"
 #include "files/files.h"

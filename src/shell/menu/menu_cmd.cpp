@@ -8,10 +8,10 @@
 #include "graphics/graphics.h"
 #include "platform/display/display.h"
 #include "render/render.h"
-#include "shell/frame.h"
+#include "shell/frame/frame.h"
 #include "shell/menu.h"
 #include "shell/window.h"
-#include "shell/wincmd.h"
+#include "shell/window/wincmd.h"
 #include "vm/cmd.h"
 #include "vm/vm.h"
 

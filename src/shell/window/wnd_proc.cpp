@@ -10,7 +10,7 @@
 #include "platform/ui/ui.h"
 #include "platform/os/os.h"
 #include "render/render.h"
-#include "shell/frame.h"
+#include "shell/frame/frame.h"
 #include "shell/window.h"
 
 DroppedFiles g_DroppedFiles;

@@ -1,7 +1,7 @@
 // Frame pacing: 16.16 fixed-point frame lengths with catch-up and skipping.
 #include "media/media.h"
 #include "platform/os/os.h"
-#include "shell/frame.h"
+#include "shell/frame/frame.h"
 
 FramePacing g_Pacing;
 

@@ -7,7 +7,7 @@
 #include "graphics/graphics.h"
 #include "platform/display/display.h"
 #include "platform/os/os.h"
-#include "shell/sysinfo.h"
+#include "shell/sysinfo/sysinfo.h"
 
 std::string g_ProcessorName;
 

@@ -1,7 +1,7 @@
 // The pause while the main window is inactive: it stops the play timers
 // for as long as it lasts.
 #include "platform/os/os.h"
-#include "shell/frame.h"
+#include "shell/frame/frame.h"
 
 static uint32_t s_pauseStart = 0;
 

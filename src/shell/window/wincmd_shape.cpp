@@ -3,7 +3,7 @@
 #include "graphics/graphics.h"
 #include "platform/display/display.h"
 #include "shell/window.h"
-#include "shell/wincmd.h"
+#include "shell/window/wincmd.h"
 
 std::vector<RgnRect> Rgn_FromNonBlack(const uint8_t* bgra, int32_t width, int32_t height) {
   std::vector<RgnRect> out;

@@ -10,10 +10,10 @@
 #include "render/render.h"
 #include "platform/display/display.h"
 #include "platform/os/os.h"
-#include "shell/frame.h"
+#include "shell/frame/frame.h"
 #include "shell/menu.h"
 #include "shell/window.h"
-#include "shell/wincmd.h"
+#include "shell/window/wincmd.h"
 #include "vm/cmd.h"
 #include "vm/vm.h"
 

@@ -5,7 +5,7 @@
 #include "base/base.h"
 #include "platform/display/display.h"
 #include "shell/window.h"
-#include "shell/wincmd.h"
+#include "shell/window/wincmd.h"
 #include "vm/cmd.h"
 #include "vm/vm.h"
 

@@ -5,7 +5,7 @@
 
 #include "platform/os/os.h"
 #include "platform/display/display.h"
-#include "shell/frame.h"
+#include "shell/frame/frame.h"
 #include "shell/shell_internal.h"
 #include "shell/window.h"
 #include "shell/startup.h"
