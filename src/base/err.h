@@ -89,18 +89,11 @@ const char* Err_GetText(int32_t number);
 void Err_PrepareTexts();
 // Build the prefixed text (a format) in the first buffer and return it; the
 // script form adds the place when there is one (a '%' in the scene file's
-// name is doubled so that it prints as itself). Both reset g_ErrFile and
-// g_ErrLine first and set g_QuitRequested to `quit`.
+// name is doubled so that it prints as itself). Both reset the last place
+// (g_ErrReport.errFile, errLine) first and set g_QuitRequested to `quit`.
 const char* Err_FormatScript(int32_t number, int quit);
 const char* Err_FormatPlain(int32_t number, int quit);
 
-// Scene file of the last script error (null without a place) and its line
-// (1 without a place). Written by the reporter on the reporting thread.
-extern const char* g_ErrFile;
-extern int32_t g_ErrLine;
-// Caption of the error dialog: "TAVREN Debug Info." unless the start-up set
-// "License Information" for the "/info" switch.
-extern const char* g_ErrCaption;
 // Set by the first error dialog of the process, never cleared.
 extern std::atomic<uint8_t> g_ErrDialogShown;
 // Debug option of the engine configuration: 1 offers "open in the editor".
@@ -115,7 +108,21 @@ struct ErrTextTable {
   uint32_t numbers[kErrTextTableMax] = {};
   const char* texts[kErrTextTableMax] = {};
 };
-extern ErrTextTable g_ErrTextTable;
+
+// The reporter's own state: what the dialog shows and where the last report
+// pointed. The caption is set by the start-up, the table when the game's
+// compiled data are read, the place by each report on the reporting thread.
+struct ErrReportState {
+  // Scene file of the last script error (null without a place) and its line
+  // (1 without a place).
+  const char* errFile = nullptr;
+  int32_t errLine = 1;
+  // Caption of the error dialog: "TAVREN Debug Info." unless the start-up
+  // set "License Information" for the "/info" switch.
+  const char* errCaption = "TAVREN Debug Info.";
+  ErrTextTable errTextTable;
+};
+extern ErrReportState g_ErrReport;
 
 // Place of the instruction being run, for the script forms. Set by the VM at
 // start-up; returns false (or is null) when there is no scene table or no
@@ -129,9 +136,9 @@ using ErrDialogOpenFn = void (*)();
 extern ErrDialogOpenFn g_ErrDialogOpenHook;
 
 // The error dialog: shows `text` with the close button and, with
-// g_DebugMode 1, the open-in-editor button (enabled only when g_ErrFile is
-// set). Only the first call of the process shows anything. Writes no
-// stderr line: the reporter has written the report's line.
+// g_DebugMode 1, the open-in-editor button (enabled only when
+// g_ErrReport.errFile is set). Only the first call of the process shows
+// anything. Writes no stderr line: the reporter has written the report's line.
 void ErrDlg_Show(const char* text);
 // Handles a press of `button`; returns true when the dialog ends.
 bool ErrDlg_Proc(int button);
@@ -143,8 +150,8 @@ std::string ErrDlg_SetText(const char* text);
 // their own line option, any other editor the path alone.
 std::vector<std::string> ErrDlg_EditorArgs(std::string_view editorName,
                                            const std::string& path, int32_t line);
-// Opens g_ExeDir + g_ErrFile in the user's editor at g_ErrLine; false when
-// no editor is known or it could not be started.
+// Opens g_ExeDir + g_ErrReport.errFile in the user's editor at its line;
+// false when no editor is known or it could not be started.
 bool ErrDlg_OpenEditor();
 
 // Progress and diagnostic texts. The hook does nothing unless a test or a

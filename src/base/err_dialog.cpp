@@ -124,11 +124,11 @@ std::vector<std::string> ErrDlg_EditorArgs(std::string_view editorName, const st
 }
 
 bool ErrDlg_OpenEditor() {
-  if (!g_ErrFile) return false;
+  if (!g_ErrReport.errFile) return false;
   std::vector<std::string> argv = Sys_FindTextEditor();
   if (argv.empty()) return false;
-  std::string path = Fs_ResolvePath(g_ExeDir + g_ErrFile);
-  for (std::string& a : ErrDlg_EditorArgs(argv[0], path, g_ErrLine)) argv.push_back(a);
+  std::string path = Fs_ResolvePath(g_ExeDir + g_ErrReport.errFile);
+  for (std::string& a : ErrDlg_EditorArgs(argv[0], path, g_ErrReport.errLine)) argv.push_back(a);
   // The engine has no terminal of its own to lend a terminal editor.
   if (Sys_IsTerminalEditor(argv[0])) {
     std::vector<std::string> wrapped = Sys_TerminalPrefix();
@@ -162,10 +162,10 @@ void ErrDlg_Show(const char* text) {
   if (g_ErrDialogShown.exchange(1)) return;  // only the first error of a run
   if (g_ErrDialogOpenHook) g_ErrDialogOpenHook();
   MsgBoxRequest req;
-  req.caption = g_ErrCaption ? g_ErrCaption : "";
+  req.caption = g_ErrReport.errCaption ? g_ErrReport.errCaption : "";
   req.text = ErrDlg_SetText(text);
   req.icon = MsgBoxIcon::Error;
-  bool editable = g_ErrFile != nullptr;
+  bool editable = g_ErrReport.errFile != nullptr;
   req.owned = true;
   req.lineWritten = true;  // the reporter wrote the line, with the number
   // On screen the editor button leaves the dialog up, as the dialog's own

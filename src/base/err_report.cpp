@@ -14,12 +14,9 @@
 
 std::atomic<uint8_t> g_QuitRequested{0};
 std::atomic<uint8_t> g_ShutdownRequested{0};
-ErrTextTable g_ErrTextTable;
+ErrReportState g_ErrReport;
 ErrPlaceFn g_ErrPlaceHook = nullptr;
 ErrDialogOpenFn g_ErrDialogOpenHook = nullptr;
-const char* g_ErrFile = nullptr;
-int32_t g_ErrLine = 1;
-const char* g_ErrCaption = "TAVREN Debug Info.";
 // g_DebugMode is defined with the task runner (src/vm/task/task_runner.cpp).
 TraceFn g_TraceHook = nullptr;
 ErrObserverFn g_ErrObserver = nullptr;
@@ -72,16 +69,16 @@ size_t WritePrefix(const char* scene, int32_t line) {
 }
 
 const char* BuildFormat(int32_t number, int quit, bool withPlace) {
-  g_ErrFile = nullptr;
-  g_ErrLine = 1;
+  g_ErrReport.errFile = nullptr;
+  g_ErrReport.errLine = 1;
   const char* text = Err_GetText(number);
   const char* scene = nullptr;
   int32_t line = 1;
   size_t at = 0;
   if (withPlace && g_ErrPlaceHook && g_ErrPlaceHook(&scene, &line) && scene) {
     at = WritePrefix(scene, line);
-    g_ErrFile = scene;
-    g_ErrLine = line;
+    g_ErrReport.errFile = scene;
+    g_ErrReport.errLine = line;
   }
   AppendBounded(at, text);
   SetQuit(quit);
@@ -92,11 +89,11 @@ const char* BuildFormat(int32_t number, int quit, bool withPlace) {
 
 const char* Err_GetText(int32_t number) {
   const char* found = nullptr;
-  int32_t n = g_ErrTextTable.count;
+  int32_t n = g_ErrReport.errTextTable.count;
   if (n > kErrTextTableMax) n = kErrTextTableMax;
   for (int32_t i = 0; i < n; ++i) {
-    if (g_ErrTextTable.numbers[i] == uint32_t(number)) {
-      found = g_ErrTextTable.texts[i];
+    if (g_ErrReport.errTextTable.numbers[i] == uint32_t(number)) {
+      found = g_ErrReport.errTextTable.texts[i];
       break;
     }
   }
@@ -122,7 +119,7 @@ void ReportOrThrow(int32_t number, int quit, bool withPlace, const ErrArg* args,
   Sys_Trace("error %d: %s", int(number), text.c_str());
   // Every report says itself on stderr with its number, the reports after
   // the first (which show no dialog) too; the dialog then writes no line.
-  MsgBox_WriteReport(number, g_ErrCaption ? g_ErrCaption : "", text);
+  MsgBox_WriteReport(number, g_ErrReport.errCaption ? g_ErrReport.errCaption : "", text);
   if (ErrObserverFn observer = g_ErrObserver) observer(number, quit);
   ErrDlg_Show(text.c_str());
 }
