@@ -38,9 +38,9 @@ void ExpectSampleLoaded() {
   EXPECT_EQ(g_EngineConfig.debug, 1);
   EXPECT_EQ(g_EngineConfig.tileW, 1024u);
   EXPECT_EQ(g_EngineConfig.tileH, 1024u);
-  ASSERT_EQ(g_ErrTextTable.count, 2);
-  EXPECT_EQ(g_ErrTextTable.numbers[1], 104010u);
-  EXPECT_STREQ(g_ErrTextTable.texts[1], "read %s");
+  ASSERT_EQ(g_ErrReport.errTextTable.count, 2);
+  EXPECT_EQ(g_ErrReport.errTextTable.numbers[1], 104010u);
+  EXPECT_STREQ(g_ErrReport.errTextTable.texts[1], "read %s");
   EXPECT_STREQ(Cmd_Name(54), "let");
   EXPECT_EQ(g_VarTable.count, 1004u);
   EXPECT_EQ(g_SysVarCountValue, 77u);
@@ -222,8 +222,8 @@ TEST(ScriptData, ErrorTextsBeyondTheirCount) {
   auto* p = static_cast<uint8_t*>(std::malloc(f.size()));
   std::memcpy(p, f.data(), f.size());
   ASSERT_EQ(Script_ParseErrorTexts(p, f.size(), "qve"), 0);
-  EXPECT_EQ(g_ErrTextTable.count, 256);
-  EXPECT_STREQ(g_ErrTextTable.texts[255], "t255");
+  EXPECT_EQ(g_ErrReport.errTextTable.count, 256);
+  EXPECT_STREQ(g_ErrReport.errTextTable.texts[255], "t255");
   Script_FreeAll();
 }
 

@@ -47,10 +47,10 @@ bool PlaceHook(const char** scene, int32_t* line) {
 }
 
 void LoadTable(std::vector<std::pair<uint32_t, std::string>>& rows) {
-  g_ErrTextTable.count = int32_t(rows.size());
+  g_ErrReport.errTextTable.count = int32_t(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
-    g_ErrTextTable.numbers[i] = rows[i].first;
-    g_ErrTextTable.texts[i] = rows[i].second.c_str();
+    g_ErrReport.errTextTable.numbers[i] = rows[i].first;
+    g_ErrReport.errTextTable.texts[i] = rows[i].second.c_str();
   }
 }
 
@@ -70,7 +70,7 @@ TEST(ErrGetText, BuiltInsBeforeAndAfterTableLoad) {
   EXPECT_EQ(std::string(Err_GetText(108000)), "first");  // first entry wins
   EXPECT_EQ(Err_GetText(108001), internal);
   // A corrupt count never reads past the table.
-  g_ErrTextTable.count = 100000;
+  g_ErrReport.errTextTable.count = 100000;
   EXPECT_EQ(std::string(Err_GetText(108000)), "first");
 }
 
@@ -95,8 +95,8 @@ TEST(ErrReport, PrefixWithAndWithoutPlace) {
   g_ErrPlaceHook = PlaceHook;
   g_HookScene = nullptr;
   EXPECT_EQ(Err_FormatScript(100010, 0), Sjis("メモリ不足です。"));
-  EXPECT_EQ(g_ErrFile, nullptr);
-  EXPECT_EQ(g_ErrLine, 1);
+  EXPECT_EQ(g_ErrReport.errFile, nullptr);
+  EXPECT_EQ(g_ErrReport.errLine, 1);
 
   g_HookScene = "scene\\100%s.qvs";
   g_HookLine = 12;
@@ -105,12 +105,12 @@ TEST(ErrReport, PrefixWithAndWithoutPlace) {
   EXPECT_EQ(Text_SjisToUtf8(rec.seen[0].text),
             "[対象ファイル]\nscene\\100%s.qvs\n\n[場所]\n12 行目\n\n[内容]\n\n"
             "[bg.png]ファイルが\n存在しません。");
-  EXPECT_STREQ(g_ErrFile, "scene\\100%s.qvs");
-  EXPECT_EQ(g_ErrLine, 12);
+  EXPECT_STREQ(g_ErrReport.errFile, "scene\\100%s.qvs");
+  EXPECT_EQ(g_ErrReport.errLine, 12);
 
   // The plain forms never carry the place, even with a task running.
   EXPECT_EQ(Err_FormatPlain(100010, 1), Sjis("メモリ不足です。"));
-  EXPECT_EQ(g_ErrFile, nullptr);
+  EXPECT_EQ(g_ErrReport.errFile, nullptr);
   g_ErrPlaceHook = nullptr;
 }
 
@@ -294,7 +294,7 @@ TEST(ErrStderr, OneLinePerReportAndNoneFromTheDialog) {
 // line, however many paragraphs.
 TEST(ErrStderr, LicenceNoticesAreOneLine) {
   Recorder rec;
-  g_ErrCaption = "License Information";
+  g_ErrReport.errCaption = "License Information";
   testing::internal::CaptureStderr();
   Err_Show(100000, 1);
   std::string err = testing::internal::GetCapturedStderr();

@@ -58,7 +58,7 @@ class CompilerLink : public ::testing::Test {
     fs::current_path(saved_);
     File_StoreClear();
     g_CompilerLink = CompilerLinkSettings{};
-    g_ErrCaption = "TAVREN Debug Info.";
+    g_ErrReport.errCaption = "TAVREN Debug Info.";
     g_QuitRequested = 0;
     unsetenv("FAKE_CC_MODE");
   }
@@ -149,7 +149,7 @@ TEST_F(CompilerLink, MissingCompilerIsTheLicenceNotice) {
   ErrCapture log;
   EXPECT_EQ(Run("ok"), 1);
   EXPECT_EQ(log.First(), 100000);
-  EXPECT_STREQ(g_ErrCaption, "License Information");
+  EXPECT_STREQ(g_ErrReport.errCaption, "License Information");
   EXPECT_FALSE(fs::exists(fs::path(dir_.path()) / "fake_cc_seen.txt"));
 }
 

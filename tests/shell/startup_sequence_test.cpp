@@ -232,7 +232,7 @@ TEST_F(StartupSeq, InfoSwitchReportsTheNotices) {
   g_ProcessArgv = argv;
   EXPECT_EQ(Start(), -1);
   EXPECT_EQ(g_Trace.back(), "info");
-  EXPECT_STREQ(g_ErrCaption, "License Information");
+  EXPECT_STREQ(g_ErrReport.errCaption, "License Information");
   EXPECT_EQ(g_QuitRequested.load(), 1);
   g_ProcessArgv = nullptr;
   g_ProcessArgc = 0;

@@ -139,13 +139,10 @@ void KeepAll() {
   Keep(g_ExitStatus);
   Keep(g_RestartRequested);
   Keep(g_ErrDialogShown);
-  Keep(g_ErrTextTable);
-  Keep(g_ErrFile);
-  Keep(g_ErrLine);
+  Keep(g_ErrReport);
   Keep(g_ErrPlaceHook);
   Keep(g_ErrDialogOpenHook);
   Keep(g_DebugMode);
-  Keep(g_ErrCaption);
   Keep(g_ErrObserver);
   Keep(g_TraceHook);
   // Run state, configuration and input read by every subsystem.

@@ -244,9 +244,9 @@ TEST_F(FlowGame, ScriptErrorsNameTheSceneFileAndLine) {
   ErrCapture err;
   Frames(1);
   ASSERT_TRUE(err.Has(101300));
-  ASSERT_NE(g_ErrFile, nullptr);
-  EXPECT_STREQ(g_ErrFile, "main.txt");
-  EXPECT_EQ(g_ErrLine, 42);
+  ASSERT_NE(g_ErrReport.errFile, nullptr);
+  EXPECT_STREQ(g_ErrReport.errFile, "main.txt");
+  EXPECT_EQ(g_ErrReport.errLine, 42);
 }
 
 class FlowPromisedBlocks : public FlowGame, public testing::WithParamInterface<std::pair<int, int>> {};

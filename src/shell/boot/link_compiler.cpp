@@ -87,7 +87,7 @@ int Compiler_Run() {
     // Recorded before the notice, whose report would record a plain error.
     App_SetExitStatus(ExitStatus::NoGame);
     TellNoGame();
-    g_ErrCaption = "License Information";
+    g_ErrReport.errCaption = "License Information";
     Err_Show(100000, 1);
     return 1;
   }

@@ -86,7 +86,7 @@ int StepSettingsSwitch() {
 
 int StepInfoSwitch() {
   if (g_Args.count < 1 || !Startup_IsSwitch(g_Args.args[1], "/info")) return 0;
-  g_ErrCaption = "License Information";
+  g_ErrReport.errCaption = "License Information";
   Err_Show(100000, 1);
   App_ClearExitStatus();  // the notices were asked for: not a failure
   g_StartupEndedEarly = 1;

@@ -23,7 +23,7 @@ void Keep(uint8_t*& slot, uint8_t* data) {
 
 int Script_ParseErrorTexts(uint8_t* data, size_t size, const char* name) {
   Keep(g_ErrImage, data);
-  g_ErrTextTable = ErrTextTable{};
+  g_ErrReport.errTextTable = ErrTextTable{};
   ByteReader r(data, size);
   r.Skip(8);
   uint32_t n = r.U32();
@@ -39,7 +39,7 @@ int Script_ParseErrorTexts(uint8_t* data, size_t size, const char* name) {
     t.texts[i] = text;
   }
   t.count = int32_t(take);
-  g_ErrTextTable = t;
+  g_ErrReport.errTextTable = t;
   return 0;
 }
 
@@ -138,7 +138,7 @@ int Script_LoadCommandTable() {
 }
 
 void Script_FreeCmdImages() {
-  g_ErrTextTable = ErrTextTable{};
+  g_ErrReport.errTextTable = ErrTextTable{};
   ClearCmdTable();
   Keep(g_ErrImage, nullptr);
   Keep(g_CmdImage, nullptr);
