@@ -1,7 +1,7 @@
 // Error reporting: the four numbered reporters, their texts, the checked
 // formatter, the error dialog's model, the trace hook and the system message
 // box. Used by every subsystem; reaches the VM (script place) only through
-// g_ErrPlaceHook.
+// g_ErrHooks.errPlaceHook.
 #pragma once
 #include <atomic>
 #include <cstddef>
@@ -57,10 +57,6 @@ size_t Err_FormatChecked(char* out, size_t cap, const char* format, const ErrArg
 // ("tavren: error N: caption: text", MsgBox_ReportLine) and shows the first
 // report of the run.
 void Err_Report(int32_t number, int quit, bool withPlace, const ErrArg* args, size_t count);
-// Told the number and quit flag of every report (after its trace line,
-// before its dialog). Null unless a test watches the reports.
-using ErrObserverFn = void (*)(int32_t number, int quit);
-extern ErrObserverFn g_ErrObserver;
 
 // Numbered errors. The script forms add the current scene file and line.
 // All four set g_QuitRequested to `quit` (0 clears an earlier request) and
@@ -124,16 +120,29 @@ struct ErrReportState {
 };
 extern ErrReportState g_ErrReport;
 
-// Place of the instruction being run, for the script forms. Set by the VM at
-// start-up; returns false (or is null) when there is no scene table or no
-// current task, and the report then carries no place.
+// Place of the instruction being run, for the script forms: false when
+// there is no scene table or no current task, and the report then carries
+// no place.
 using ErrPlaceFn = bool (*)(const char** sceneFile, int32_t* line);
-extern ErrPlaceFn g_ErrPlaceHook;
-
+// Told the number and quit flag of every report (after its trace line,
+// before its dialog).
+using ErrObserverFn = void (*)(int32_t number, int quit);
+// Progress and diagnostic texts (Sys_Trace).
+using TraceFn = void (*)(const char* text);
 // Called by the error dialog before it shows: the shell shows the mouse
 // cursor through its own auto-hide state, so the state stays right.
 using ErrDialogOpenFn = void (*)();
-extern ErrDialogOpenFn g_ErrDialogOpenHook;
+
+// Hooks the reporter calls into the subsystems above it, installed at
+// start-up (the place by the VM, the dialog's by the shell) or by a test or
+// tool (the observer, the trace); each is null, and does nothing, until then.
+struct ErrHooks {
+  TraceFn traceHook = nullptr;
+  ErrPlaceFn errPlaceHook = nullptr;
+  ErrDialogOpenFn errDialogOpenHook = nullptr;
+  ErrObserverFn errObserver = nullptr;
+};
+extern ErrHooks g_ErrHooks;
 
 // The error dialog: shows `text` with the close button and, with
 // g_DebugMode 1, the open-in-editor button (enabled only when
@@ -154,10 +163,8 @@ std::vector<std::string> ErrDlg_EditorArgs(std::string_view editorName,
 // false when no editor is known or it could not be started.
 bool ErrDlg_OpenEditor();
 
-// Progress and diagnostic texts. The hook does nothing unless a test or a
-// tool installs one.
-using TraceFn = void (*)(const char* text);
-extern TraceFn g_TraceHook;
+// Progress and diagnostic texts, handed to g_ErrHooks.traceHook when one is
+// installed.
 void Sys_Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // printf-style system-modal message box; returns the pressed button's id

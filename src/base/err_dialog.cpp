@@ -160,7 +160,7 @@ bool ErrDlg_Proc(int button) {
 
 void ErrDlg_Show(const char* text) {
   if (g_ErrDialogShown.exchange(1)) return;  // only the first error of a run
-  if (g_ErrDialogOpenHook) g_ErrDialogOpenHook();
+  if (g_ErrHooks.errDialogOpenHook) g_ErrHooks.errDialogOpenHook();
   MsgBoxRequest req;
   req.caption = g_ErrReport.errCaption ? g_ErrReport.errCaption : "";
   req.text = ErrDlg_SetText(text);

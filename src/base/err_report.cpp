@@ -15,11 +15,8 @@
 std::atomic<uint8_t> g_QuitRequested{0};
 std::atomic<uint8_t> g_ShutdownRequested{0};
 ErrReportState g_ErrReport;
-ErrPlaceFn g_ErrPlaceHook = nullptr;
-ErrDialogOpenFn g_ErrDialogOpenHook = nullptr;
+ErrHooks g_ErrHooks;
 // g_DebugMode is defined with the task runner (src/vm/task/task_runner.cpp).
-TraceFn g_TraceHook = nullptr;
-ErrObserverFn g_ErrObserver = nullptr;
 
 namespace {
 
@@ -75,7 +72,7 @@ const char* BuildFormat(int32_t number, int quit, bool withPlace) {
   const char* scene = nullptr;
   int32_t line = 1;
   size_t at = 0;
-  if (withPlace && g_ErrPlaceHook && g_ErrPlaceHook(&scene, &line) && scene) {
+  if (withPlace && g_ErrHooks.errPlaceHook && g_ErrHooks.errPlaceHook(&scene, &line) && scene) {
     at = WritePrefix(scene, line);
     g_ErrReport.errFile = scene;
     g_ErrReport.errLine = line;
@@ -120,7 +117,7 @@ void ReportOrThrow(int32_t number, int quit, bool withPlace, const ErrArg* args,
   // Every report says itself on stderr with its number, the reports after
   // the first (which show no dialog) too; the dialog then writes no line.
   MsgBox_WriteReport(number, g_ErrReport.errCaption ? g_ErrReport.errCaption : "", text);
-  if (ErrObserverFn observer = g_ErrObserver) observer(number, quit);
+  if (ErrObserverFn observer = g_ErrHooks.errObserver) observer(number, quit);
   ErrDlg_Show(text.c_str());
 }
 
@@ -144,7 +141,7 @@ void Err_Script(int32_t number, int quit) { Err_Report(number, quit, true, nullp
 void Err_Show(int32_t number, int quit) { Err_Report(number, quit, false, nullptr, 0); }
 
 void Sys_Trace(const char* format, ...) {
-  TraceFn hook = g_TraceHook;
+  TraceFn hook = g_ErrHooks.traceHook;
   if (!hook || !format) return;
   char buf[kErrTextBufferSize];
   va_list ap;
