@@ -92,7 +92,7 @@ TEST(ErrGetText, FifteenBuiltInNumbers) {
 
 TEST(ErrReport, PrefixWithAndWithoutPlace) {
   Recorder rec;
-  g_ErrPlaceHook = PlaceHook;
+  g_ErrHooks.errPlaceHook = PlaceHook;
   g_HookScene = nullptr;
   EXPECT_EQ(Err_FormatScript(100010, 0), Sjis("メモリ不足です。"));
   EXPECT_EQ(g_ErrReport.errFile, nullptr);
@@ -111,7 +111,7 @@ TEST(ErrReport, PrefixWithAndWithoutPlace) {
   // The plain forms never carry the place, even with a task running.
   EXPECT_EQ(Err_FormatPlain(100010, 1), Sjis("メモリ不足です。"));
   EXPECT_EQ(g_ErrReport.errFile, nullptr);
-  g_ErrPlaceHook = nullptr;
+  g_ErrHooks.errPlaceHook = nullptr;
 }
 
 TEST(ErrReport, QuitFlagSetClearedAndShutdownSticky) {
@@ -164,7 +164,7 @@ TEST(ErrDialog, ButtonsFollowDebugModeAndPlace) {
       {1, nullptr, true, false},
       {1, "a.qvs", true, true},
   };
-  g_ErrPlaceHook = PlaceHook;
+  g_ErrHooks.errPlaceHook = PlaceHook;
   for (const Case& c : cases) {
     Recorder rec;
     g_ErrDialogShown = 0;
@@ -189,7 +189,7 @@ TEST(ErrDialog, ButtonsFollowDebugModeAndPlace) {
     // Without a screen the dialog closes; it never starts the editor itself.
     EXPECT_EQ(MsgBox_DefaultAnswer(r), kErrDlgCloseButton);
   }
-  g_ErrPlaceHook = nullptr;
+  g_ErrHooks.errPlaceHook = nullptr;
   g_DebugMode = 0;
 }
 
@@ -225,7 +225,7 @@ TEST(ErrDialog, EditorButtonStartsTheEditorAtTheLine) {
   ASSERT_EQ(std::system(("chmod +x '" + script + "'").c_str()), 0);
   setenv("VISUAL", script.c_str(), 1);
   Boot_InitPathsFrom(dir.path() + "/game");
-  g_ErrPlaceHook = PlaceHook;
+  g_ErrHooks.errPlaceHook = PlaceHook;
   g_HookScene = "main scene.qvs";
   g_HookLine = 42;
   g_DebugMode = 1;
@@ -243,7 +243,7 @@ TEST(ErrDialog, EditorButtonStartsTheEditorAtTheLine) {
   }
   // fake-editor is not in the table: the path alone, spaces intact.
   EXPECT_EQ(text, dir.path() + "/main scene.qvs\n");
-  g_ErrPlaceHook = nullptr;
+  g_ErrHooks.errPlaceHook = nullptr;
 }
 
 TEST(SysMessageBoxF, FormatsCaptionAndTextAndAnswersOk) {
@@ -273,7 +273,7 @@ TEST(ErrStderr, OneLinePerReportAndNoneFromTheDialog) {
     g_ErrDialogShown = 0;
     std::unique_ptr<Recorder> rec;
     if (recorded) rec = std::make_unique<Recorder>();
-    g_ErrPlaceHook = PlaceHook;
+    g_ErrHooks.errPlaceHook = PlaceHook;
     g_HookScene = nullptr;
     testing::internal::CaptureStderr();
     Err_ShowF(104060, 0, "data/x.png");  // the dialog
@@ -281,7 +281,7 @@ TEST(ErrStderr, OneLinePerReportAndNoneFromTheDialog) {
     g_HookLine = 12;
     Err_ScriptF(104010, 1, "b.png");  // no dialog: still a line
     std::string err = testing::internal::GetCapturedStderr();
-    g_ErrPlaceHook = nullptr;
+    g_ErrHooks.errPlaceHook = nullptr;
     EXPECT_EQ(err,
               "tavren: error 104060: TAVREN Debug Info.: [data/x.png]ファイルが 存在しません。\n"
               "tavren: error 104010: TAVREN Debug Info.: [対象ファイル] a.qvs [場所] 12 行目 "
@@ -325,10 +325,10 @@ TEST(ErrStderr, PlainBoxesAndSilenceWithoutAReport) {
 TEST(SysTrace, HookReceivesTextsAndDefaultDoesNothing) {
   Sys_Trace("nothing %d", 1);  // no hook: nothing happens
   static std::string got;
-  g_TraceHook = [](const char* t) { got = t; };
+  g_ErrHooks.traceHook = [](const char* t) { got = t; };
   Sys_Trace("D3D Clear Error. %d", 5);
   EXPECT_EQ(got, "D3D Clear Error. 5");
-  g_TraceHook = nullptr;
+  g_ErrHooks.traceHook = nullptr;
 }
 
 // The observer sees each report once, with its number and quit flag, after
@@ -336,8 +336,8 @@ TEST(SysTrace, HookReceivesTextsAndDefaultDoesNothing) {
 TEST(ErrObserver, SeesEveryReportBetweenTraceAndDialog) {
   static std::vector<std::string> events;
   events.clear();
-  g_TraceHook = [](const char* t) { events.push_back(std::string("trace ") + t); };
-  g_ErrObserver = [](int32_t n, int quit) {
+  g_ErrHooks.traceHook = [](const char* t) { events.push_back(std::string("trace ") + t); };
+  g_ErrHooks.errObserver = [](int32_t n, int quit) {
     events.push_back("report " + std::to_string(n) + " " + std::to_string(quit));
   };
   MsgBox_SetRecorder([](const MsgBoxRequest&) {
@@ -347,10 +347,10 @@ TEST(ErrObserver, SeesEveryReportBetweenTraceAndDialog) {
   Sys_Trace("error 5: not a report");
   Err_ShowF(104060, 1, "a.png");
   Err_Script(100010, 0);
-  g_ErrObserver = nullptr;
+  g_ErrHooks.errObserver = nullptr;
   Err_Show(104010, 1);  // no observer: reported as usual, seen by nobody
   MsgBox_SetRecorder(nullptr);
-  g_TraceHook = nullptr;
+  g_ErrHooks.traceHook = nullptr;
   ASSERT_EQ(events.size(), 7u);
   EXPECT_EQ(events[0], "trace error 5: not a report");
   EXPECT_EQ(events[1].rfind("trace error 104060: ", 0), 0u) << events[1];
@@ -369,11 +369,11 @@ TEST(ErrObserver, SeesEveryReportBetweenTraceAndDialog) {
 // never throws into the command that reported.
 TEST(ErrStderr, AReportThatFindsNoMemoryStillStopsAndSaysItsNumber) {
   Recorder rec;
-  g_ErrObserver = [](int32_t, int) { throw std::bad_alloc(); };
+  g_ErrHooks.errObserver = [](int32_t, int) { throw std::bad_alloc(); };
   testing::internal::CaptureStderr();
   EXPECT_NO_THROW(Err_Show(100010, 1));
   std::string err = testing::internal::GetCapturedStderr();
-  g_ErrObserver = nullptr;
+  g_ErrHooks.errObserver = nullptr;
   EXPECT_EQ(g_QuitRequested, 1);
   EXPECT_EQ(g_ShutdownRequested, 1);
   EXPECT_EQ(App_ExitCode(), int(ExitStatus::Error));

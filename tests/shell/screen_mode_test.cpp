@@ -51,11 +51,11 @@ std::vector<std::string> g_TraceLines;
 TEST(ScreenMode, SwitchesTraceTheirSteps) {
   ASSERT_NE(MainWindow(), nullptr);
   g_TraceLines.clear();
-  TraceFn before = g_TraceHook;
-  g_TraceHook = [](const char* line) { g_TraceLines.push_back(line); };
+  TraceFn before = g_ErrHooks.traceHook;
+  g_ErrHooks.traceHook = [](const char* line) { g_TraceLines.push_back(line); };
   EXPECT_EQ(Screen_SetMode(1), 1);
   EXPECT_EQ(Screen_SetMode(0), 1);
-  g_TraceHook = before;
+  g_ErrHooks.traceHook = before;
   std::vector<std::string> want;
   for (const char* t : {"フルスクリーン処理開始します.", "DirectX を使用せずにフルスクリーン切替処理開始します.",
                         "フルスクリーンに切り替えました.", "通常スクリーン切替処理開始します.",
@@ -82,10 +82,10 @@ TEST(ScreenMode, MissingModeShowsTheBoxAndStaysWindowed) {
   ASSERT_NE(rec, nullptr);
   g_ResolutionChange = 0;
   g_TraceLines.clear();
-  TraceFn before = g_TraceHook;
-  g_TraceHook = [](const char* line) { g_TraceLines.push_back(line); };
+  TraceFn before = g_ErrHooks.traceHook;
+  g_ErrHooks.traceHook = [](const char* line) { g_TraceLines.push_back(line); };
   EXPECT_EQ(Screen_SetMode(1), 1);
-  g_TraceHook = before;
+  g_ErrHooks.traceHook = before;
   EXPECT_EQ(g_FullScreen.load(), 0);
   ASSERT_EQ(g_Boxes.size(), 1u);
   const char* noMode = "PC環境が 1920 x 1080 解像度でのフルスクリーンに対応していません。";

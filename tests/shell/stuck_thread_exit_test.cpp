@@ -55,7 +55,7 @@ void StickOnTheReport(int32_t number, int) {
 TEST(StuckThreadChild, RunsTheEngine) {
   const char* role = std::getenv(kRoleVar);
   if (!role || std::string(role) != kRole) GTEST_SKIP() << "runs only as a child";
-  g_ErrObserver = StickOnTheReport;
+  g_ErrHooks.errObserver = StickOnTheReport;
   char* argv[] = {const_cast<char*>("tavren"), nullptr};
   int code = Boot_Main(1, argv);
   if (g_ModulePath.empty()) _exit(kStartLockBusy);

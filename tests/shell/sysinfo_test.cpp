@@ -129,10 +129,10 @@ TEST(SysInfo, ReportLinesInOrderThroughTheTraceHook) {
   std::filesystem::current_path(dir.path());
   dir.Write("info.txt", "old report");
   g_Traced.clear();
-  TraceFn prev = g_TraceHook;
-  g_TraceHook = Trace;
+  TraceFn prev = g_ErrHooks.traceHook;
+  g_ErrHooks.traceHook = Trace;
   SysInfo_Write();
-  g_TraceHook = prev;
+  g_ErrHooks.traceHook = prev;
   EXPECT_FALSE(std::filesystem::exists("info.txt"));
   std::filesystem::current_path(saved);
   PlatDisplay_ClearFake();

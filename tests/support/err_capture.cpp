@@ -19,15 +19,15 @@ void OnTrace(const char* line) {
 
 }  // namespace
 
-ErrCapture::ErrCapture() : prevObserver_(g_ErrObserver), prevTrace_(g_TraceHook) {
+ErrCapture::ErrCapture() : prevObserver_(g_ErrHooks.errObserver), prevTrace_(g_ErrHooks.traceHook) {
   Clear();
-  g_ErrObserver = OnReport;
-  g_TraceHook = OnTrace;
+  g_ErrHooks.errObserver = OnReport;
+  g_ErrHooks.traceHook = OnTrace;
 }
 
 ErrCapture::~ErrCapture() {
-  g_ErrObserver = prevObserver_;
-  g_TraceHook = prevTrace_;
+  g_ErrHooks.errObserver = prevObserver_;
+  g_ErrHooks.traceHook = prevTrace_;
 }
 
 const std::vector<int32_t>& ErrCapture::Numbers() const { return g_Numbers; }

@@ -140,11 +140,8 @@ void KeepAll() {
   Keep(g_RestartRequested);
   Keep(g_ErrDialogShown);
   Keep(g_ErrReport);
-  Keep(g_ErrPlaceHook);
-  Keep(g_ErrDialogOpenHook);
   Keep(g_DebugMode);
-  Keep(g_ErrObserver);
-  Keep(g_TraceHook);
+  Keep(g_ErrHooks);
   // Run state, configuration and input read by every subsystem.
   Keep(g_AppRunning);
   Keep(g_HasAppendedData);

@@ -72,7 +72,7 @@ int Sys_InitTables() {
   Snd_InstallSysVars();
   g_MediaWindowHook = Media_FillWindow0;
   Media_InstallHooks();
-  g_ErrDialogOpenHook = Cursor_ShowForDialog;
+  g_ErrHooks.errDialogOpenHook = Cursor_ShowForDialog;
   // Every message command works on the current message record: without it
   // the engine cannot run a script.
   if (Msg_CreateRecord() != 0 || Font_EnumFaces() != 0) {

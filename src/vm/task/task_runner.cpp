@@ -141,4 +141,4 @@ bool CurrentPlace(const char** sceneFile, int32_t* line) {
 }
 }  // namespace
 
-void Vm_InstallErrPlace() { g_ErrPlaceHook = CurrentPlace; }
+void Vm_InstallErrPlace() { g_ErrHooks.errPlaceHook = CurrentPlace; }
