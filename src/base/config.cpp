@@ -7,10 +7,6 @@
 #include "base/base.h"
 #include "base/bytes.h"
 
-int g_ProcessArgc = 0;
-char** g_ProcessArgv = nullptr;
-ArgTable g_Args;
-
 uint8_t g_MovieUseDirectShow = 0;
 uint8_t g_UseSSE = 1;
 uint8_t g_UseSSE2 = 1;
@@ -37,7 +33,7 @@ constexpr char kSaveTitle[] = "pelnori";
 bool ReadFields(const char* name, uint32_t fields[kUserSettingsFields]) {
   std::memset(fields, 0, sizeof(uint32_t) * kUserSettingsFields);
   std::string path;
-  if (!Fs_Resolve(g_ExeDir + name, &path) || Fs_FileSize(path) < 0) return false;
+  if (!Fs_Resolve(g_Process.exeDir + name, &path) || Fs_FileSize(path) < 0) return false;
   std::vector<uint8_t> bytes;
   if (!Fs_ReadBytes(path, 0, kUserSettingsFields * 4, &bytes)) return false;
   for (size_t i = 0; i + 4 <= bytes.size(); i += 4)
@@ -56,12 +52,13 @@ void SetBool(uint8_t* dst, uint32_t v) {
 }  // namespace
 
 void Cfg_ReadCommandLine() {
-  g_Args = ArgTable();
-  int argc = g_ProcessArgv ? g_ProcessArgc : 0;
-  g_Args.count = argc > 1 ? (argc - 1 > kArgsKept ? kArgsKept : argc - 1) : 0;
-  if (argc > 0 && g_ProcessArgv[0]) g_Args.args[0] = Text_Utf8ToSjis(g_ProcessArgv[0]);
-  for (int i = 1; i <= g_Args.count; ++i)
-    if (g_ProcessArgv[i]) g_Args.args[i] = Text_Utf8ToSjis(g_ProcessArgv[i]);
+  g_Process.args = ArgTable();
+  int argc = g_Process.processArgv ? g_Process.processArgc : 0;
+  g_Process.args.count = argc > 1 ? (argc - 1 > kArgsKept ? kArgsKept : argc - 1) : 0;
+  char** argv = g_Process.processArgv;
+  if (argc > 0 && argv[0]) g_Process.args.args[0] = Text_Utf8ToSjis(argv[0]);
+  for (int i = 1; i <= g_Process.args.count; ++i)
+    if (argv[i]) g_Process.args.args[i] = Text_Utf8ToSjis(argv[i]);
 }
 
 void Cfg_ApplyDrawLevel(int level, bool layeredWindow) {

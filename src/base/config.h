@@ -6,22 +6,9 @@
 #include <string>
 
 // ---- Configuration inputs (config.cpp, caps.cpp) ------------------------
-constexpr int kArgsKept = 8;              // command-line arguments kept
 constexpr int kUserSettingsFields = 32;   // u32 fields of the settings files
 constexpr int kCfgWorkerMax = 4;          // pixel workers at most
 constexpr int kSavePlaceField = 21;       // field of "\qvsfs.dat"
-
-// The process's own argument vector, handed over by Boot_Main.
-extern int g_ProcessArgc;
-extern char** g_ProcessArgv;
-
-// Command line: `count` arguments kept (at most 8) and nine strings, the
-// program path and arguments 1 to 8; slots past the last are empty.
-struct ArgTable {
-  int32_t count = 0;
-  std::string args[kArgsKept + 1];
-};
-extern ArgTable g_Args;
 
 // Settings of the user settings file ("\qvcfg.dat"). Defaults stand when
 // the file or a field's value is missing. Written at start-up only.

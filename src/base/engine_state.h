@@ -35,14 +35,45 @@ void App_SetExitStatus(ExitStatus status);  // keeps an earlier failure
 void App_ClearExitStatus();                 // back to Normal (a requested stop, tests)
 int App_ExitCode();
 
-// Paths of the executable. The engine forms are Shift-JIS, lower-cased with
-// '\' separators (identity, names built by the engine); the host forms keep
-// the original case for every file operation.
-extern std::string g_ModulePath;      // "\home\...\game\tavren" lower-cased, '/' as '\'
-extern std::string g_ExeDir;          // folder of g_ModulePath with a trailing '\'
-extern std::string g_InstanceName;    // g_ModulePath with every '\' as ':'
-extern std::string g_ModulePathHost;  // the path the engine was started by when a game lies beside it, else /proc/self/exe; as it is
-extern std::string g_ExeDirHost;      // its folder, no trailing '/'
+// ---- The process: its paths, arguments and start -------------------------
+constexpr int kArgsKept = 8;  // command-line arguments kept
+
+// Command line: `count` arguments kept (at most 8) and nine strings, the
+// program path and arguments 1 to 8; slots past the last are empty.
+struct ArgTable {
+  int32_t count = 0;
+  std::string args[kArgsKept + 1];
+};
+
+// Written by the boot (paths, arguments) and the start-up (the data folder,
+// the start time) on the main thread before any other thread starts; read
+// by every subsystem after.
+struct ProcessInfo {
+  // Paths of the executable. The engine forms are Shift-JIS, lower-cased
+  // with '\' separators (identity, names built by the engine); the host
+  // forms keep the original case for every file operation.
+  std::string modulePath;      // "\home\...\game\tavren" lower-cased, '/' as '\'
+  std::string exeDir;          // folder of modulePath with a trailing '\'
+  std::string instanceName;    // modulePath with every '\' as ':'
+  std::string modulePathHost;  // the path the engine was started by when a game lies beside it,
+                               // else /proc/self/exe; as it is
+  std::string exeDirHost;      // its folder, no trailing '/'
+  // The process's own argument vector, handed over by Boot_Main, and the
+  // command line as Cfg_ReadCommandLine keeps it.
+  int processArgc = 0;
+  char** processArgv = nullptr;
+  ArgTable args;
+  // Folder of the game's data, Shift-JIS with a trailing '\': a copy of
+  // exeDir (packaged data; the compiler link would set it otherwise).
+  std::string dataDir;
+  // 1 when the temporary-file probe in the data folder failed (read by the
+  // system variables).
+  uint8_t dataDirNotWritable = 0;
+  // Local time of the start: year, month, day, day of week, hour, minute,
+  // second, milliseconds (system variable 0, index 8..15).
+  int32_t startLocalTime[8] = {};
+};
+extern ProcessInfo g_Process;
 
 // Appended data block. Written by Boot_CheckAppendedData before anything
 // reads it.
@@ -63,12 +94,6 @@ extern std::atomic<uint8_t> g_AppRunning;        // the message loop runs while 
 
 
 // ---- State made by the start-up ------------------------------------------
-// Folder of the game's data, Shift-JIS with a trailing '\': a copy of
-// g_ExeDir (packaged data; the compiler link would set it otherwise).
-extern std::string g_DataDir;
-// 1 when the temporary-file probe in the data folder failed (read by the
-// system variables). Written once at start-up.
-extern uint8_t g_DataDirNotWritable;
 // Sound output: 0 off, 1 on, 2 required. Taken from the engine
 // configuration.
 extern uint8_t g_SoundMode;
@@ -76,9 +101,6 @@ extern uint8_t g_SoundMode;
 extern uint8_t g_FrameThreadMode;
 // Joysticks answered at start-up (the joystick-enabled byte).
 extern uint8_t g_JoystickEnabled;
-// Local time of the start: year, month, day, day of week, hour, minute,
-// second, milliseconds (system variable 0, index 8..15).
-extern int32_t g_StartLocalTime[8];
 // The local time now in the same eight fields (day of week 0 = Sunday).
 void Sys_LocalTime(int32_t out[8]);
 

@@ -159,8 +159,8 @@ std::string ErrDlg_SetText(const char* text);
 // their own line option, any other editor the path alone.
 std::vector<std::string> ErrDlg_EditorArgs(std::string_view editorName,
                                            const std::string& path, int32_t line);
-// Opens g_ExeDir + g_ErrReport.errFile in the user's editor at its line;
-// false when no editor is known or it could not be started.
+// Opens g_Process.exeDir + g_ErrReport.errFile in the user's editor at its
+// line; false when no editor is known or it could not be started.
 bool ErrDlg_OpenEditor();
 
 // Progress and diagnostic texts, handed to g_ErrHooks.traceHook when one is

@@ -127,7 +127,7 @@ bool ErrDlg_OpenEditor() {
   if (!g_ErrReport.errFile) return false;
   std::vector<std::string> argv = Sys_FindTextEditor();
   if (argv.empty()) return false;
-  std::string path = Fs_ResolvePath(g_ExeDir + g_ErrReport.errFile);
+  std::string path = Fs_ResolvePath(g_Process.exeDir + g_ErrReport.errFile);
   for (std::string& a : ErrDlg_EditorArgs(argv[0], path, g_ErrReport.errLine)) argv.push_back(a);
   // The engine has no terminal of its own to lend a terminal editor.
   if (Sys_IsTerminalEditor(argv[0])) {

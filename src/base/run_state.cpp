@@ -5,11 +5,7 @@
 
 #include "base/engine_state.h"
 
-std::string g_ModulePath;
-std::string g_ExeDir;
-std::string g_InstanceName;
-std::string g_ModulePathHost;
-std::string g_ExeDirHost;
+ProcessInfo g_Process;
 
 uint32_t g_BuiltSize = 0;
 uint8_t g_HasAppendedData = 0;
@@ -21,12 +17,9 @@ std::mutex g_SoundLock;
 std::atomic<uint8_t> g_RestartRequested{0};
 std::atomic<uint8_t> g_AppRunning{0};
 
-std::string g_DataDir;
-uint8_t g_DataDirNotWritable = 0;
 uint8_t g_SoundMode = 0;
 uint8_t g_FrameThreadMode = 0;
 uint8_t g_JoystickEnabled = 0;
-int32_t g_StartLocalTime[8] = {};
 
 std::atomic<uint8_t> g_SoundThreadState{kThreadNeverStarted};
 std::atomic<uint8_t> g_FrameThreadState{kThreadNeverStarted};
