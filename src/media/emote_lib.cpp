@@ -57,7 +57,7 @@ int Emote_LoadDriverFrom(const std::string& folder) {
 }
 
 int Emote_LoadDriver() {
-  Emote_LoadDriverFrom(g_ExeDirHost);
+  Emote_LoadDriverFrom(g_Process.exeDirHost);
   if (!g_EmoteEntry.available) Emote_LoadDriverFrom("");
   return 0;
 }

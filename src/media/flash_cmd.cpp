@@ -55,7 +55,7 @@ void Open() {
     Sys_MessageBoxF("", "%s", text.c_str());
     return;
   }
-  std::u16string path = Text_SjisToUtf16(g_ExeDir + s_FlashFile);
+  std::u16string path = Text_SjisToUtf16(g_Process.exeDir + s_FlashFile);
   if (path.size() > kFlashWidePathMax - 1) path.resize(kFlashWidePathMax - 1);
   g_FlashTotalFrames = Flash_CreateControl(g_FlashWindow, path);
   if (!g_FlashControl) {

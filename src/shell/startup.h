@@ -30,7 +30,7 @@ void Sys_ForgetTables();
 void Sys_RegisterCommands();
 // Installs what the VM asks of the shell (vm_host_hooks.cpp).
 void Shell_InstallVmHooks();
-// Probe of a temporary file in g_DataDir; sets g_DataDirNotWritable.
+// Probe of a temporary file in g_Process.dataDir; sets g_Process.dataDirNotWritable.
 void Sys_ProbeTempFile();
 // Size of the embedded data block 148, -1 when it is missing.
 int32_t Res_GetBinSize();

@@ -83,14 +83,14 @@ class FlashHost : public MediaGame {
     // The engine's folder listings may still be those of a folder an
     // earlier case made current; they start again at the next game folder.
     Fs_ForgetListings();
-    savedExeDir = g_ExeDir;
-    g_ExeDir = "\\game\\";
+    savedExeDir = g_Process.exeDir;
+    g_Process.exeDir = "\\game\\";
   }
   void TearDown() override {
     std::filesystem::current_path(old);
     Fs_ForgetListings();
     std::filesystem::remove_all(dir);
-    g_ExeDir = savedExeDir;
+    g_Process.exeDir = savedExeDir;
     g_MediaWindowHook = nullptr;
     MediaGame::TearDown();
     g_Fake = nullptr;

@@ -74,7 +74,7 @@ class GpuAgainstCpu : public GpuTest, public ::testing::WithParamInterface<Compa
       g_RenderSettings = RenderSettings();
       g_ResolutionChange = 1;
       g_WinConfig = WinConfig();
-      g_ExeDirHost.clear();
+      g_Process.exeDirHost.clear();
     }
     GpuTest::TearDown();
   }
@@ -115,7 +115,7 @@ class GpuAgainstCpu : public GpuTest, public ::testing::WithParamInterface<Compa
     g_WindowRecs[0]->logicalW = kW;
     g_WindowRecs[0]->logicalH = kH;
     g_WindowRecs[0]->layerSet = root_;
-    g_ExeDirHost = FAKE_EMOTE_DIR;
+    g_Process.exeDirHost = FAKE_EMOTE_DIR;
     ASSERT_EQ(0, Step("emote")());
     ASSERT_EQ(0, Step("gpudevice")());
     ASSERT_TRUE(Emote_Available());

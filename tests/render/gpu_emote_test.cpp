@@ -61,7 +61,7 @@ class GpuEmote : public GpuTest {
       g_RenderSettings = RenderSettings();
       g_ResolutionChange = 1;
       g_WinConfig = WinConfig();
-      g_ExeDirHost.clear();
+      g_Process.exeDirHost.clear();
       if (!oldDir.empty()) std::filesystem::current_path(oldDir);
     }
     GpuTest::TearDown();
@@ -118,7 +118,7 @@ TEST_F(GpuEmote, OnlyTheLibraryTurnsFullGpuDrawingOn) {
     g_WindowRecs[0]->logicalW = 4;
     g_WindowRecs[0]->logicalH = 2;
     g_WindowRecs[0]->layerSet = root;
-    g_ExeDirHost = c.library ? FAKE_EMOTE_DIR : "/nonexistent-folder";
+    g_Process.exeDirHost = c.library ? FAKE_EMOTE_DIR : "/nonexistent-folder";
     ASSERT_EQ(0, Step("emote")());
     ASSERT_EQ(0, Step("gpudevice")());
     EXPECT_EQ(c.library, Emote_Available());

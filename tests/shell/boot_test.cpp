@@ -35,13 +35,13 @@ TEST(BootInitPaths, DerivationTable) {
   };
   for (const Row& r : rows) {
     Boot_InitPathsFrom(r.host);
-    EXPECT_EQ(g_ModulePath, r.modulePath) << r.host;
-    EXPECT_EQ(g_ExeDir, r.exeDir) << r.host;
-    EXPECT_EQ(g_InstanceName, r.instance) << r.host;
-    EXPECT_EQ(g_ModulePathHost, r.host);  // original case kept for I/O
+    EXPECT_EQ(g_Process.modulePath, r.modulePath) << r.host;
+    EXPECT_EQ(g_Process.exeDir, r.exeDir) << r.host;
+    EXPECT_EQ(g_Process.instanceName, r.instance) << r.host;
+    EXPECT_EQ(g_Process.modulePathHost, r.host);  // original case kept for I/O
   }
   Boot_InitPathsFrom("/Games/My Game/TAVREN");
-  EXPECT_EQ(g_ExeDirHost, "/Games/My Game");
+  EXPECT_EQ(g_Process.exeDirHost, "/Games/My Game");
 }
 
 TEST(BootInitPaths, LowerCasedFolderStillResolvesOnDisk) {
@@ -50,7 +50,7 @@ TEST(BootInitPaths, LowerCasedFolderStillResolvesOnDisk) {
   dir.Write("Data Folder/QVCFG.DAT", "y");
   Boot_InitPathsFrom(dir.path() + "/Data Folder/Tavren");
   std::string host;
-  ASSERT_TRUE(Fs_Resolve(g_ExeDir + "\\qvcfg.dat", &host));
+  ASSERT_TRUE(Fs_Resolve(g_Process.exeDir + "\\qvcfg.dat", &host));
   EXPECT_EQ(host, dir.path() + "/Data Folder/QVCFG.DAT");
 }
 

@@ -200,27 +200,27 @@ TEST(SysCaps, ReadCapsFillsWorkersAndDesktop) {
 
 TEST(CfgReadCommandLine, KeepsEightArguments) {
   const char* three[] = {"/g/tavren", "a", "b", "c"};
-  g_ProcessArgc = 4;
-  g_ProcessArgv = const_cast<char**>(three);
+  g_Process.processArgc = 4;
+  g_Process.processArgv = const_cast<char**>(three);
   Cfg_ReadCommandLine();
-  EXPECT_EQ(g_Args.count, 3);
-  EXPECT_EQ(g_Args.args[0], "/g/tavren");
-  EXPECT_EQ(g_Args.args[3], "c");
-  for (int i = 4; i <= 8; ++i) EXPECT_EQ(g_Args.args[i], "") << i;
+  EXPECT_EQ(g_Process.args.count, 3);
+  EXPECT_EQ(g_Process.args.args[0], "/g/tavren");
+  EXPECT_EQ(g_Process.args.args[3], "c");
+  for (int i = 4; i <= 8; ++i) EXPECT_EQ(g_Process.args.args[i], "") << i;
 
   const char* twelve[13] = {"p", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"};
-  g_ProcessArgc = 13;
-  g_ProcessArgv = const_cast<char**>(twelve);
+  g_Process.processArgc = 13;
+  g_Process.processArgv = const_cast<char**>(twelve);
   Cfg_ReadCommandLine();
-  EXPECT_EQ(g_Args.count, 8);
-  EXPECT_EQ(g_Args.args[8], "8");
+  EXPECT_EQ(g_Process.args.count, 8);
+  EXPECT_EQ(g_Process.args.args[8], "8");
 
   const char* utf8[] = {"p", "セーブ"};
-  g_ProcessArgc = 2;
-  g_ProcessArgv = const_cast<char**>(utf8);
+  g_Process.processArgc = 2;
+  g_Process.processArgv = const_cast<char**>(utf8);
   Cfg_ReadCommandLine();
-  EXPECT_EQ(g_Args.args[1], Text_Utf8ToSjis("セーブ"));  // the engine's code page
-  g_ProcessArgv = nullptr;
+  EXPECT_EQ(g_Process.args.args[1], Text_Utf8ToSjis("セーブ"));  // the engine's code page
+  g_Process.processArgv = nullptr;
 }
 
 }  // namespace

@@ -189,12 +189,12 @@ TEST(GameFolder, StartPathTable) {
 // program's.
 TEST(GameFolder, PathsFollowTheStartPathButTheBlockIsTheProgramsOwn) {
   Boot_InitPathsFor("/games/one/tavren", "/opt/engine/tavren");
-  const std::string first = g_InstanceName;
-  EXPECT_EQ(g_ExeDirHost, "/games/one");
-  EXPECT_EQ(g_ExeDir, "\\games\\one\\");
+  const std::string first = g_Process.instanceName;
+  EXPECT_EQ(g_Process.exeDirHost, "/games/one");
+  EXPECT_EQ(g_Process.exeDir, "\\games\\one\\");
   EXPECT_EQ(Boot_ProgramFile(), "/opt/engine/tavren");
   Boot_InitPathsFor("/games/two/tavren", "/opt/engine/tavren");
-  EXPECT_NE(g_InstanceName, first);
+  EXPECT_NE(g_Process.instanceName, first);
   // The single-path form stands for both.
   Boot_InitPathsFrom("/games/one/tavren");
   EXPECT_EQ(Boot_ProgramFile(), "/games/one/tavren");

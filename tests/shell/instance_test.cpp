@@ -77,7 +77,7 @@ TEST(InstanceChild, SecondCopy) {
   // A second copy that wrongly went on would end with 42.
   int code = Boot_Run(1, argv);
   // Only the start lock ends it before its paths are known.
-  _exit(code != 0 ? 43 : g_ModulePath.empty() ? kStartLockBusy : g_AppRunning ? 42 : 0);
+  _exit(code != 0 ? 43 : g_Process.modulePath.empty() ? kStartLockBusy : g_AppRunning ? 42 : 0);
 }
 
 // The second copy of a loose-file game, run until the folder lock: it must
@@ -202,7 +202,7 @@ TEST(Instance, CopyElsewhereRunsBeside) {
   ASSERT_EQ(Boot_TakeInstanceLock(), 1);
   Boot_InitPathsFrom(dir + "/second/tavren");
   InstanceLock::Result r;
-  EXPECT_TRUE(InstanceLock::Acquire(g_InstanceName, &r));  // a copy elsewhere runs
+  EXPECT_TRUE(InstanceLock::Acquire(g_Process.instanceName, &r));  // a copy elsewhere runs
   // The first path again, in other letter case, is the same instance.
   Boot_InitPathsFrom(dir + "/FIRST/Tavren");
   EXPECT_EQ(Boot_TakeInstanceLock(), 0);

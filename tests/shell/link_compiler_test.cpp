@@ -37,8 +37,8 @@ class CompilerLink : public ::testing::Test {
     fs::create_directories(fs::path(dir_.path()) / "Data");
     fs::copy_file(FAKE_COMPILER_PATH, fs::path(dir_.path()) / "system" / "DEVuv" / "DEVuv");
     fs::current_path(dir_.path());
-    g_ExeDirHost = dir_.path();
-    g_ExeDir = "\\game\\";
+    g_Process.exeDirHost = dir_.path();
+    g_Process.exeDir = "\\game\\";
     std::string tag = std::to_string(getpid());
     g_CompilerLink.blockName = "tavren-test-link-" + tag;
     g_CompilerLink.dataName = "tavren-test-link2-" + tag;
@@ -51,7 +51,7 @@ class CompilerLink : public ::testing::Test {
       return 1;
     });
     File_StoreClear();
-    g_DataDir.clear();
+    g_Process.dataDir.clear();
   }
   void TearDown() override {
     MsgBox_SetRecorder(nullptr);
@@ -99,8 +99,8 @@ TEST_F(CompilerLink, HandsOverFilesAndEntersTheDataFolder) {
   ASSERT_NE(Stored("readme.txt"), nullptr);
   EXPECT_EQ(Stored("readme.txt")->size, 0u);
   EXPECT_EQ(fs::current_path(), fs::path(dir_.path()) / "Data");
-  EXPECT_EQ(g_DataDir, Link_EngineFolder(dir_.path() + "/Data/"));
-  EXPECT_EQ(g_DataDir.back(), '\\');
+  EXPECT_EQ(g_Process.dataDir, Link_EngineFolder(dir_.path() + "/Data/"));
+  EXPECT_EQ(g_Process.dataDir.back(), '\\');
 }
 
 // Results of the exchange: what the compiler announces and how it ends.
@@ -190,7 +190,7 @@ TEST_F(CompilerLink, TablesThatCannotBeMadeStopTheLink) {
   EXPECT_EQ(log.Numbers(), std::vector<int32_t>{100010});
   EXPECT_TRUE(g_CompiledFiles.entries.empty());
   EXPECT_EQ(fs::current_path(), fs::path(dir_.path()));
-  EXPECT_TRUE(g_DataDir.empty());
+  EXPECT_TRUE(g_Process.dataDir.empty());
   // The tables as the other cases find them.
   EXPECT_EQ(Sys_InitTables(), 0);
 }

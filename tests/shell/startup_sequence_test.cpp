@@ -87,8 +87,8 @@ TEST_F(StartupSeq, RunsEveryStepInOrder) {
       "framethread"};
   EXPECT_EQ(g_Trace, want);
   EXPECT_EQ(g_DataPackaged, 1);  // the configuration came from a pack
-  EXPECT_EQ(g_DataDir, g_ExeDir);
-  EXPECT_EQ(g_DataDirNotWritable, 0);
+  EXPECT_EQ(g_Process.dataDir, g_Process.exeDir);
+  EXPECT_EQ(g_Process.dataDirNotWritable, 0);
   ASSERT_NE(g_WindowRecs[0], nullptr);
   EXPECT_EQ(g_WindowRecs[0]->logicalW, 160);
   EXPECT_NE(g_WindowRecs[0]->layerSet, nullptr);
@@ -208,14 +208,14 @@ TEST_F(StartupSeq, FailuresStopAtTheirStep) {
 TEST_F(StartupSeq, SettingsSwitchInAnyCaseOnlyStartsTheSettings) {
   static char a0[] = "tavren", a1[] = "/QvCfG";
   static char* argv[] = {a0, a1, nullptr};
-  g_ProcessArgc = 2;
-  g_ProcessArgv = argv;
+  g_Process.processArgc = 2;
+  g_Process.processArgv = argv;
   EXPECT_EQ(Start(), -1);
   EXPECT_EQ(g_Trace.back(), "qvcfg");
   // The program is not there: said so, not silent.
   EXPECT_TRUE(BoxSaid("エンジン設定 を起動できませんでした。"));
-  g_ProcessArgv = nullptr;
-  g_ProcessArgc = 0;
+  g_Process.processArgv = nullptr;
+  g_Process.processArgc = 0;
 }
 
 TEST(StartupSwitch, ComparesWithoutCase) {
@@ -228,14 +228,14 @@ TEST(StartupSwitch, ComparesWithoutCase) {
 TEST_F(StartupSeq, InfoSwitchReportsTheNotices) {
   static char a0[] = "tavren", a1[] = "/INFO";
   static char* argv[] = {a0, a1, nullptr};
-  g_ProcessArgc = 2;
-  g_ProcessArgv = argv;
+  g_Process.processArgc = 2;
+  g_Process.processArgv = argv;
   EXPECT_EQ(Start(), -1);
   EXPECT_EQ(g_Trace.back(), "info");
   EXPECT_STREQ(g_ErrReport.errCaption, "License Information");
   EXPECT_EQ(g_QuitRequested.load(), 1);
-  g_ProcessArgv = nullptr;
-  g_ProcessArgc = 0;
+  g_Process.processArgv = nullptr;
+  g_Process.processArgc = 0;
 }
 
 TEST(StartupBuffer, HalvesToTheDesktopWhenLarger) {

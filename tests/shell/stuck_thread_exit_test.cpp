@@ -58,7 +58,7 @@ TEST(StuckThreadChild, RunsTheEngine) {
   g_ErrHooks.errObserver = StickOnTheReport;
   char* argv[] = {const_cast<char*>("tavren"), nullptr};
   int code = Boot_Main(1, argv);
-  if (g_ModulePath.empty()) _exit(kStartLockBusy);
+  if (g_Process.modulePath.empty()) _exit(kStartLockBusy);
   std::exit(code);
 }
 

@@ -173,24 +173,14 @@ void KeepAll() {
   Keep(g_UserSettingsRead);
   Keep(g_SavePath);
   Keep(g_SavePlace);
-  Keep(g_DataDir);
-  Keep(g_DataDirNotWritable);
   Keep(g_ProcessorCount);
   Keep(g_WorkerCount);
   Keep(g_RenderSettings);
   Keep(g_DesktopMetrics);
   Keep(g_EngineConfig);
-  Keep(g_Args);
-  Keep(g_ProcessArgc);
-  Keep(g_ProcessArgv);
-  Keep(g_StartLocalTime);
   Keep(g_AppendedPackOffset);
   Keep(g_PreviewSize);
-  Keep(g_ModulePath);
-  Keep(g_ModulePathHost);
-  Keep(g_ExeDir);
-  Keep(g_ExeDirHost);
-  Keep(g_InstanceName);
+  Keep(g_Process);
   Keep(g_CompilerLink);
   // Files: where the data are and how names are tried.
   Keep(g_FileAppended);

@@ -61,7 +61,7 @@ struct SysVarRun {
 };
 
 TEST(SysVar, ConstantsAndEngineWideValues) {
-  g_DataDirNotWritable = 1;
+  g_Process.dataDirNotWritable = 1;
   g_SysVarUserByte = 1;
   g_SoundMode = 2;
   struct Case {
@@ -78,7 +78,7 @@ TEST(SysVar, ConstantsAndEngineWideValues) {
   for (size_t i = 0; i < std::size(cases); ++i)
     EXPECT_EQ(IntVar(uint32_t(2000 + i)), cases[i].want) << cases[i].number << "[" << cases[i].index << "]";
   EXPECT_TRUE(r.log.Empty()) << r.log.First();
-  g_DataDirNotWritable = 0;
+  g_Process.dataDirNotWritable = 0;
   g_SysVarUserByte = 0;
   g_SoundMode = 0;
 }
@@ -279,11 +279,11 @@ TEST(SysVar, EngineAndWindowEventWordsAreReadOnly) {
 // The start-up's arguments and local time, the dropped files, the screen
 // size, the sub windows' mouse positions and the top-level tasks.
 TEST(SysVar, ArgumentsDropsScreenWindowsAndTasks) {
-  g_Args.count = 3;
+  g_Process.args.count = 3;
   g_DroppedFiles.count = 2;
   g_Screen.screenW = 800;
   g_Screen.screenH = 600;
-  for (int i = 0; i < 8; ++i) g_StartLocalTime[i] = 100 + i;
+  for (int i = 0; i < 8; ++i) g_Process.startLocalTime[i] = 100 + i;
   WindowRec subs[3];
   for (int i = 0; i < 3; ++i) {
     subs[i].mouseX = 11 * (i + 1);
@@ -310,10 +310,10 @@ TEST(SysVar, ArgumentsDropsScreenWindowsAndTasks) {
   EXPECT_EQ(IntVar(uint32_t(2000 + std::size(cases))), int64_t(tasks->childCount));
   EXPECT_TRUE(r.log.Empty()) << r.log.First();
   for (int i = 1; i < 4; ++i) g_WindowRecs[i] = nullptr;
-  g_Args.count = 0;
+  g_Process.args.count = 0;
   g_DroppedFiles.count = 0;
   g_Screen = ScreenSizes();
-  for (int i = 0; i < 8; ++i) g_StartLocalTime[i] = 0;
+  for (int i = 0; i < 8; ++i) g_Process.startLocalTime[i] = 0;
 }
 
 }  // namespace

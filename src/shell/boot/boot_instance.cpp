@@ -20,7 +20,7 @@ void SetLock(int n, std::unique_ptr<InstanceLock> lock) {
 }
 
 std::string FolderLockName() {
-  std::string name = g_ExeDir;
+  std::string name = g_Process.exeDir;
   for (size_t i = 0; i < name.size(); ++i) {
     if (Sjis_IsLead(uint8_t(name[i])) && i + 1 < name.size()) {
       ++i;
@@ -49,13 +49,13 @@ bool Boot_TakeStartLock() {
 
 int Boot_TakeInstanceLock() {
   InstanceLock::Result r;
-  std::unique_ptr<InstanceLock> lock = InstanceLock::Acquire(g_InstanceName, &r);
+  std::unique_ptr<InstanceLock> lock = InstanceLock::Acquire(g_Process.instanceName, &r);
   if (lock) {
     SetLock(1, std::move(lock));
     return 1;
   }
   if (r == InstanceLock::Result::Held) {
-    Boot_ActivateRunningInstance(g_InstanceName);
+    Boot_ActivateRunningInstance(g_Process.instanceName);
     return 0;
   }
   return -1;

@@ -37,11 +37,11 @@ int Finish(int code) {
 }  // namespace
 
 int Boot_Run(int argc, char** argv) {
-  g_ProcessArgc = argc;
-  g_ProcessArgv = argv;
+  g_Process.processArgc = argc;
+  g_Process.processArgv = argv;
   if (!Boot_TakeStartLock()) return 0;  // another copy is starting right now
   Boot_InitPaths();
-  if (g_ModulePathHost.empty()) {
+  if (g_Process.modulePathHost.empty()) {
     std::fprintf(stderr, "cannot find the path of the running program\n");
     return Finish(1);
   }
@@ -54,8 +54,8 @@ int Boot_Run(int argc, char** argv) {
   Boot_ReleaseMutex(0);
   // The host folder keeps its case: the lower-cased engine form of the
   // path would not name it on a case-sensitive file system.
-  if (!Fs_SetCurrentDir(g_ExeDirHost)) {
-    std::fprintf(stderr, "cannot enter the program's folder %s\n", g_ExeDirHost.c_str());
+  if (!Fs_SetCurrentDir(g_Process.exeDirHost)) {
+    std::fprintf(stderr, "cannot enter the program's folder %s\n", g_Process.exeDirHost.c_str());
     return Finish(1);
   }
   // A program whose own size cannot be read cannot go on; that is a failed
@@ -64,7 +64,7 @@ int Boot_Run(int argc, char** argv) {
   if (g_ScreenSaverMode && Boot_HandleScreenSaverArgs(argc, argv) != 0) return Finish(0);
   int code = Boot_RunEngine();
   Boot_ReleaseMutexes();
-  if (g_RestartRequested) Boot_Restart(g_ModulePathHost);
+  if (g_RestartRequested) Boot_Restart(g_Process.modulePathHost);
   return code;
 }
 

@@ -82,12 +82,12 @@ void Boot_InitPathsFor(const std::string& startedPath, const std::string& progra
 
 void Boot_InitPathsFrom(const std::string& hostExePath) {
   g_ProgramFileHost = hostExePath;
-  g_ModulePathHost = hostExePath;
-  g_ExeDirHost = Fs_DirName(hostExePath);
+  g_Process.modulePathHost = hostExePath;
+  g_Process.exeDirHost = Fs_DirName(hostExePath);
   // The engine form: Shift-JIS, '/' as '\', lower-cased (A-Z only).
   std::string p = ReplaceSingle(Text_Utf8ToSjis(hostExePath), '/', '\\');
   Str_ToLowerSjis(p.data());
-  g_ModulePath = p;
+  g_Process.modulePath = p;
   size_t cut = std::string::npos;
   for (size_t i = 0; i < p.size(); ++i) {
     if (Sjis_IsLead(uint8_t(p[i])) && i + 1 < p.size()) {
@@ -96,9 +96,9 @@ void Boot_InitPathsFrom(const std::string& hostExePath) {
     }
     if (p[i] == '\\') cut = i;
   }
-  g_ExeDir = cut == std::string::npos ? std::string() : p.substr(0, cut + 1);
-  if (!EndsWithSingle(g_ExeDir, '\\')) g_ExeDir += '\\';
-  g_InstanceName = ReplaceSingle(g_ModulePath, '\\', ':');
+  g_Process.exeDir = cut == std::string::npos ? std::string() : p.substr(0, cut + 1);
+  if (!EndsWithSingle(g_Process.exeDir, '\\')) g_Process.exeDir += '\\';
+  g_Process.instanceName = ReplaceSingle(g_Process.modulePath, '\\', ':');
 }
 
 // The folder the engine was started in beside a game decides where the game
@@ -110,6 +110,6 @@ void Boot_InitPaths() {
     Boot_InitPathsFrom(own);
     return;
   }
-  const char* argv0 = g_ProcessArgc > 0 && g_ProcessArgv ? g_ProcessArgv[0] : nullptr;
+  const char* argv0 = g_Process.processArgc > 0 && g_Process.processArgv ? g_Process.processArgv[0] : nullptr;
   Boot_InitPathsFor(Boot_ChooseStartPath(argv0, own), own);
 }

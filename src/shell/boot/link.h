@@ -46,12 +46,12 @@ struct CompilerLinkSettings {
 extern CompilerLinkSettings g_CompilerLink;
 
 // Runs the compiler and takes its files into the compiler store. 0 when it
-// succeeded (the data folder is then the current folder and g_DataDir); 1
+// succeeded (the data folder is then the current folder and g_Process.dataDir); 1
 // when the compiler is missing, cannot be started, ends early, hangs,
 // reports failure or hands over a malformed data area; -1 when the shared
 // memory cannot be set up or the engine's tables cannot be made (100010).
 int Compiler_Run();
 
 // The engine form of a host folder: Shift-JIS, '\' separators, lower-cased,
-// with a trailing '\' (the form of g_ExeDir).
+// with a trailing '\' (the form of g_Process.exeDir).
 std::string Link_EngineFolder(const std::string& hostFolder);

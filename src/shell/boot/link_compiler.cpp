@@ -58,7 +58,7 @@ std::string TakeDataFolder(const uint8_t* block) {
 // run here. The licence notice alone gives no hint of it, so one line on
 // stderr says where the engine looked and what it needs.
 void TellNoGame() {
-  std::string folder = g_ExeDirHost.empty() ? std::string(".") : g_ExeDirHost;
+  std::string folder = g_Process.exeDirHost.empty() ? std::string(".") : g_Process.exeDirHost;
   // Started through a link in another folder: that folder was looked at too.
   const std::string& started = Boot_StartFolder();
   if (!started.empty() && started != folder) folder = started + " or " + folder;
@@ -92,7 +92,7 @@ int Compiler_Run() {
     return 1;
   }
   // The engine's folder goes in as a host path, as the compiler opens files.
-  std::string exeFolder = (g_ExeDirHost.empty() ? std::string(".") : g_ExeDirHost) + "/";
+  std::string exeFolder = (g_Process.exeDirHost.empty() ? std::string(".") : g_Process.exeDirHost) + "/";
   PlatSharedMem block;
   if (exeFolder.size() >= kLinkPathBytes || !block.Create(g_CompilerLink.blockName, kLinkBlockSize)) {
     ShowCommFailure();
@@ -149,13 +149,13 @@ int Compiler_Run() {
   if (result != 1) return 1;
 
   if (folder.empty()) {
-    g_DataDir = g_ExeDir;
+    g_Process.dataDir = g_Process.exeDir;
     return 0;
   }
   if (!Fs_SetCurrentDir(folder)) {
     Sys_Trace("compiler link: the data folder cannot be entered");
     return 1;
   }
-  g_DataDir = Link_EngineFolder(folder);
+  g_Process.dataDir = Link_EngineFolder(folder);
   return 0;
 }

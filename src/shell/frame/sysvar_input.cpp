@@ -96,7 +96,7 @@ bool SysVar_GetShell(int32_t n, int64_t index, int64_t* out) {
       int32_t t[8];
       Sys_LocalTime(t);
       if (index >= 0 && index < 8) *out = t[index];
-      else *out = index >= 8 && index < 16 ? g_StartLocalTime[index - 8] : 0;
+      else *out = index >= 8 && index < 16 ? g_Process.startLocalTime[index - 8] : 0;
       return true;
     }
     case 1:

@@ -71,11 +71,11 @@ int StepPackNames() { return Pack_InitNameTable() ? -1 : 0; }
 // "/qvcfg": the settings program in place of the game. A missing program
 // is told rather than ending silently.
 int StepSettingsSwitch() {
-  if (g_Args.count < 1 || !Startup_IsSwitch(g_Args.args[1], "/qvcfg")) return 0;
+  if (g_Process.args.count < 1 || !Startup_IsSwitch(g_Process.args.args[1], "/qvcfg")) return 0;
   // The settings program sits beside the executable, named without the
   // Windows extension (file names are UTF-8 here).
   static const std::string kProgram = "エンジン設定";
-  if (Proc_Spawn({g_ExeDirHost + "/" + kProgram, "/qvcfg"}) != 0) {
+  if (Proc_Spawn({g_Process.exeDirHost + "/" + kProgram, "/qvcfg"}) != 0) {
     static const std::string kCaption = Text_Utf8ToSjis("エラー");
     std::string text = Text_Utf8ToSjis(kProgram + " を起動できませんでした。");
     Sys_MessageBoxF(kCaption.c_str(), "%s", text.c_str());
@@ -85,7 +85,7 @@ int StepSettingsSwitch() {
 }
 
 int StepInfoSwitch() {
-  if (g_Args.count < 1 || !Startup_IsSwitch(g_Args.args[1], "/info")) return 0;
+  if (g_Process.args.count < 1 || !Startup_IsSwitch(g_Process.args.args[1], "/info")) return 0;
   g_ErrReport.errCaption = "License Information";
   Err_Show(100000, 1);
   App_ClearExitStatus();  // the notices were asked for: not a failure
@@ -127,7 +127,7 @@ int StepFolderLock() {
 // handed over by the compiler, which also names their folder.
 int StepDataDir() {
   if (g_DataPackaged) {
-    g_DataDir = g_ExeDir;
+    g_Process.dataDir = g_Process.exeDir;
     return 0;
   }
   return Compiler_Run() == 0 ? 0 : -1;
@@ -201,7 +201,7 @@ int StepMainWindow() {
   std::string title = rec->title;
   Wnd_InitObject(rec, title.c_str());
   g_WindowState[0] = 1;
-  if (!Win_Create(rec, 1, g_InstanceName.c_str(), title.c_str())) {
+  if (!Win_Create(rec, 1, g_Process.instanceName.c_str(), title.c_str())) {
     static const std::string kCaption = Text_Utf8ToSjis("エラー");
     static const std::string kText = Text_Utf8ToSjis("ウィンドウが生成できませんでした。");
     Sys_MessageBoxF(kCaption.c_str(), "%s", kText.c_str());
@@ -290,7 +290,7 @@ int StepEmote() {
 int StepStartClock() {
   Frame_ResetClock();
   Frame_ResetDriver();
-  Sys_LocalTime(g_StartLocalTime);
+  Sys_LocalTime(g_Process.startLocalTime);
   return 0;
 }
 

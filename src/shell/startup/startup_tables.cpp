@@ -90,7 +90,7 @@ int Sys_InitTables() {
 // refuses it is remembered, never a reason to stop.
 void Sys_ProbeTempFile() {
   static unsigned s_serial = 0;
-  std::string dir = g_ExeDirHost.empty() ? std::string(".") : g_ExeDirHost;
+  std::string dir = g_Process.exeDirHost.empty() ? std::string(".") : g_Process.exeDirHost;
   for (int attempt = 0; attempt < 16; ++attempt) {
     char name[64];
     std::snprintf(name, sizeof name, "/ini%08x%04x.tmp", unsigned(Clock_Ms32()), ++s_serial);
@@ -98,10 +98,10 @@ void Sys_ProbeTempFile() {
     std::FILE* f = std::fopen(path.c_str(), "wbx");
     if (!f) continue;
     std::fclose(f);
-    g_DataDirNotWritable = std::remove(path.c_str()) == 0 ? 0 : 1;
+    g_Process.dataDirNotWritable = std::remove(path.c_str()) == 0 ? 0 : 1;
     return;
   }
-  g_DataDirNotWritable = 1;
+  g_Process.dataDirNotWritable = 1;
 }
 
 int32_t Res_GetBinSize() { return int32_t(sizeof kBinResource148); }

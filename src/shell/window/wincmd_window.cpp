@@ -69,7 +69,7 @@ int Create(WindowRec* rec, int n, bool w7, bool h8) {
     Err_ScriptF(101320, 1, Cmd_Name(kCmdWindow));
     return -1;
   }
-  std::string cls = g_InstanceName + "_sub_" + std::to_string(n);
+  std::string cls = g_Process.instanceName + "_sub_" + std::to_string(n);
   if (!Win_Create(rec, 1, cls.c_str(), rec->title.c_str())) return -1;
   if (n > 0) PlatWin_Show(rec->handle);
   std::string title = rec->title;

@@ -53,11 +53,11 @@ const RegFile& Registry() {
   static bool s_loaded = false;
   if (!s_loaded) {
     s_loaded = true;
-    std::string exe = g_ModulePathHost;
+    std::string exe = g_Process.modulePathHost;
     size_t slash = exe.find_last_of('/');
     std::string game = slash == std::string::npos ? exe : exe.substr(slash + 1);
-    std::string beside = g_ExeDirHost.empty() ? std::string(kRegistryFileName)
-                                              : g_ExeDirHost + "/" + kRegistryFileName;
+    std::string beside = g_Process.exeDirHost.empty() ? std::string(kRegistryFileName)
+                                              : g_Process.exeDirHost + "/" + kRegistryFileName;
     s_file = Reg_LoadFiles(beside, game.empty() ? std::string("tavren") : game);
   }
   return s_file;

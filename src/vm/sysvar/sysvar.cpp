@@ -33,7 +33,7 @@ int64_t TimeVariable(uint32_t number, int64_t index) {
       Sys_LocalTime(t);
       return t[index];
     }
-    return index >= 8 && index < 16 ? g_StartLocalTime[index - 8] : 0;
+    return index >= 8 && index < 16 ? g_Process.startLocalTime[index - 8] : 0;
   }
   uint32_t now = Clock_Ms32();
   if (number == 111) return Timer_Read(0, now);
@@ -71,9 +71,9 @@ int64_t SysVar_Get(uint32_t number, int64_t index) {
     case 2: return PlatSys_IsAdmin() ? 1 : 0;
     case 4: return g_SoundMode > 0 ? 1 : 0;
     case 5: case 6: case 7: return MemoryVariable(number);
-    case 9: return g_DataDirNotWritable;
+    case 9: return g_Process.dataDirNotWritable;
     case 11: return g_DebugMode;
-    case 13: return g_Args.count;
+    case 13: return g_Process.args.count;
     case 49: return kSysVar49;
     case 50: {
       // The int64 value of element 0 of the variable in the upper half; the

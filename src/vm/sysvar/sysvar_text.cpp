@@ -66,8 +66,8 @@ int32_t Expr_GetSystemString(uint32_t number, char* out, int64_t index) {
       const char* s = Var_GetStringElement(n, int64_t(uint32_t(index)));
       return s ? CopyOut(s, std::strlen(s), out) : 0;
     }
-    case 103: return CopyOut(g_ExeDir, out);
-    case 104: return CopyOut(g_DataDir, out);
+    case 103: return CopyOut(g_Process.exeDir, out);
+    case 104: return CopyOut(g_Process.dataDir, out);
     case 105: case 106: case 107: return CopyOut(Cfg_SaveFolderFor(number - 104), out);
     case 125: {
       const ObjNode* node = g_CurTask.node;
