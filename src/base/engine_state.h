@@ -75,15 +75,19 @@ struct ProcessInfo {
 };
 extern ProcessInfo g_Process;
 
-// Appended data block. Written by Boot_CheckAppendedData before anything
-// reads it.
+// The executable's size as built and its appended data block, as
+// Boot_CheckAppendedData finds them before anything reads them (the block's
+// fields stay zero without one).
 constexpr char kAppendedMagic[4] = {'Q', 'V', 'E', 'R'};
 constexpr uint32_t kAppendedHeaderSize = 16;
-extern uint32_t g_BuiltSize;
-extern uint8_t g_HasAppendedData;
-extern uint8_t g_ScreenSaverMode;
-extern uint64_t g_AppendedPackOffset;  // pack data offset given by the block
-extern uint32_t g_PreviewSize;         // preview bitmap bytes, 0 for none
+struct AppendedBlock {
+  uint8_t hasAppendedData = 0;
+  uint32_t builtSize = 0;           // size of the executable as built
+  uint8_t screenSaverMode = 0;      // the block carries a preview: a screen saver
+  uint64_t appendedPackOffset = 0;  // pack data offset given by the block
+  uint32_t previewSize = 0;         // preview bitmap bytes, 0 for none
+};
+extern AppendedBlock g_AppendedBlock;
 
 // The engine's one lock: the sound tree and records, the sound request
 // ring, the running-state bytes of the sound and frame threads, the dropped

@@ -7,11 +7,7 @@
 
 ProcessInfo g_Process;
 
-uint32_t g_BuiltSize = 0;
-uint8_t g_HasAppendedData = 0;
-uint8_t g_ScreenSaverMode = 0;
-uint64_t g_AppendedPackOffset = 0;
-uint32_t g_PreviewSize = 0;
+AppendedBlock g_AppendedBlock;
 
 std::mutex g_SoundLock;
 std::atomic<uint8_t> g_RestartRequested{0};

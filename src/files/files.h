@@ -104,7 +104,7 @@ int File_LoadNeeded(FileRef& ref, const char* name);
 // `present` is set the appended pack comes before loose files and is the
 // only pack.
 struct FileAppended {
-  uint8_t present = 0;    // g_HasAppendedData
+  uint8_t present = 0;    // g_AppendedBlock.hasAppendedData
   std::string exePath;    // host path of the executable
   uint64_t packStart = 0; // built size + the block's pack offset
 };
