@@ -116,9 +116,9 @@ TEST(BootAppended, ElfEndOfARealExecutable) {
   Boot_InitPathsFrom(dir.path() + "/game/tavren");
   EXPECT_EQ(Boot_ReadBuiltSize(), image.size());
   EXPECT_EQ(Boot_CheckAppendedData(), 1);
-  EXPECT_EQ(g_HasAppendedData, 1);
+  EXPECT_EQ(g_AppendedBlock.hasAppendedData, 1);
   EXPECT_EQ(g_DataPackaged, 1);
-  EXPECT_EQ(g_ScreenSaverMode, 0);
+  EXPECT_EQ(g_AppendedBlock.screenSaverMode, 0);
   EXPECT_EQ(g_FileAppended.packStart, image.size() + 16);
 
   // Not an ELF file: the built size is unknown; the start-up stops with "FS".

@@ -272,9 +272,9 @@ TEST_F(StartupSeq, LargeGameOnSmallDesktopGetsHalfDesktopBufferThenTheFittedWind
 
 // A screen saver covers the desktop and takes no typed text.
 TEST_F(StartupSeq, ScreenSaverModeTakesTheDesktopAndDetachesTheInputMethod) {
-  g_ScreenSaverMode = 1;
+  g_AppendedBlock.screenSaverMode = 1;
   ASSERT_EQ(Start(), 0);
-  g_ScreenSaverMode = 0;
+  g_AppendedBlock.screenSaverMode = 0;
   EXPECT_EQ(g_WindowRecs[0]->logicalW, g_DesktopMetrics.width);
   EXPECT_FALSE(Plat_IsTextInputOn());
   Plat_SetTextInput(true);

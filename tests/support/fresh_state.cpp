@@ -144,9 +144,7 @@ void KeepAll() {
   Keep(g_ErrHooks);
   // Run state, configuration and input read by every subsystem.
   Keep(g_AppRunning);
-  Keep(g_HasAppendedData);
-  Keep(g_BuiltSize);
-  Keep(g_ScreenSaverMode);
+  Keep(g_AppendedBlock);
   Keep(g_SoundMode);
   Keep(g_FrameThreadMode);
   Keep(g_JoystickEnabled);
@@ -178,8 +176,6 @@ void KeepAll() {
   Keep(g_RenderSettings);
   Keep(g_DesktopMetrics);
   Keep(g_EngineConfig);
-  Keep(g_AppendedPackOffset);
-  Keep(g_PreviewSize);
   Keep(g_Process);
   Keep(g_CompilerLink);
   // Files: where the data are and how names are tried.

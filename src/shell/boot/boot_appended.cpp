@@ -50,7 +50,7 @@ int Boot_JudgeAppendedHeader(uint32_t builtSize, const AppendedHeader& h) {
 
 int Boot_CheckAppendedData() {
   uint32_t built = Boot_ReadBuiltSize();
-  g_BuiltSize = built;
+  g_AppendedBlock.builtSize = built;
   if (built == 0) {
     Sys_MessageBoxF(nullptr, "FS");
     return -1;
@@ -58,10 +58,10 @@ int Boot_CheckAppendedData() {
   AppendedHeader h = Boot_ReadAppendedHeader(Boot_ProgramFile(), built);
   if (Boot_JudgeAppendedHeader(built, h) != 1) return 0;
   if (!Boot_HasAppendedMagic(Boot_ProgramFile(), built)) return 0;
-  g_AppendedPackOffset = h.packOffset;  // upper half 0
-  g_PreviewSize = h.previewSize;
-  g_ScreenSaverMode = h.previewSize != 0;
-  g_HasAppendedData = 1;
+  g_AppendedBlock.appendedPackOffset = h.packOffset;  // upper half 0
+  g_AppendedBlock.previewSize = h.previewSize;
+  g_AppendedBlock.screenSaverMode = h.previewSize != 0;
+  g_AppendedBlock.hasAppendedData = 1;
   g_DataPackaged = 1;
   g_FileAppended.present = 1;
   g_FileAppended.exePath = Boot_ProgramFile();
@@ -93,14 +93,14 @@ bool Saver_ValidatePreview(const uint8_t* bmp, size_t size, int32_t* width, int3
 std::vector<uint8_t> Saver_LoadPreviewBitmap(uint32_t* size) {
   *size = 0;
   std::vector<uint8_t> head, bmp;
-  if (int32_t(g_BuiltSize) <= 0 ||
-      !Fs_ReadBytes(Boot_ProgramFile(), uint64_t(g_BuiltSize) + 8, 4, &head) || head.size() != 4)
+  if (int32_t(g_AppendedBlock.builtSize) <= 0 ||
+      !Fs_ReadBytes(Boot_ProgramFile(), uint64_t(g_AppendedBlock.builtSize) + 8, 4, &head) || head.size() != 4)
     return {};
   uint32_t s = Bytes_GetU32(head.data());
   int64_t fileSize = Fs_FileSize(Boot_ProgramFile());
-  if (fileSize < 0 || uint64_t(g_BuiltSize) + kAppendedHeaderSize + s > uint64_t(fileSize))
+  if (fileSize < 0 || uint64_t(g_AppendedBlock.builtSize) + kAppendedHeaderSize + s > uint64_t(fileSize))
     return {};
-  if (!Fs_ReadBytes(Boot_ProgramFile(), uint64_t(g_BuiltSize) + kAppendedHeaderSize, s, &bmp) ||
+  if (!Fs_ReadBytes(Boot_ProgramFile(), uint64_t(g_AppendedBlock.builtSize) + kAppendedHeaderSize, s, &bmp) ||
       bmp.size() != s)
     return {};
   int32_t w, h;

@@ -61,7 +61,7 @@ int Boot_Run(int argc, char** argv) {
   // A program whose own size cannot be read cannot go on; that is a failed
   // start, not a success.
   if (Boot_CheckAppendedData() < 0) return Finish(1);
-  if (g_ScreenSaverMode && Boot_HandleScreenSaverArgs(argc, argv) != 0) return Finish(0);
+  if (g_AppendedBlock.screenSaverMode && Boot_HandleScreenSaverArgs(argc, argv) != 0) return Finish(0);
   int code = Boot_RunEngine();
   Boot_ReleaseMutexes();
   if (g_RestartRequested) Boot_Restart(g_Process.modulePathHost);

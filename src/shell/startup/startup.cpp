@@ -105,16 +105,16 @@ int StepFontCover() {
 }
 
 int StepPackIndex() {
-  g_FileAppended.present = g_HasAppendedData;
+  g_FileAppended.present = g_AppendedBlock.hasAppendedData;
   g_FileAppended.exePath = Boot_ProgramFile();
-  g_FileAppended.packStart = uint64_t(g_BuiltSize) + g_AppendedPackOffset;
-  if (g_HasAppendedData) g_DataPackaged = 1;
+  g_FileAppended.packStart = uint64_t(g_AppendedBlock.builtSize) + g_AppendedBlock.appendedPackOffset;
+  if (g_AppendedBlock.hasAppendedData) g_DataPackaged = 1;
   return Pack_BuildIndex() ? -1 : 0;
 }
 
 // A loose-file game holds its folder; a packaged one may run beside others.
 int StepFolderLock() {
-  if (g_HasAppendedData) return 0;
+  if (g_AppendedBlock.hasAppendedData) return 0;
   if (!Boot_TakeFolderLock()) {
     Boot_ReleaseMutexes();
     g_StartupEndedEarly = 1;
@@ -184,7 +184,7 @@ int StepEngineConfig() {
 // a frame present into nothing).
 int StepScreenBuffer() {
   WindowRec* rec = g_WindowRecs[0];
-  if (g_ScreenSaverMode) {
+  if (g_AppendedBlock.screenSaverMode) {
     rec->logicalW = g_DesktopMetrics.width;
     rec->logicalH = g_DesktopMetrics.height;
   }
@@ -211,7 +211,7 @@ int StepMainWindow() {
   PlatCursor_Show(false);
   PlatCursor_Show(true);
   // A screen saver takes no typed text: the input method is detached.
-  if (g_ScreenSaverMode) Plat_SetTextInput(false);
+  if (g_AppendedBlock.screenSaverMode) Plat_SetTextInput(false);
   return 0;
 }
 

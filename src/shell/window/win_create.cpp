@@ -42,7 +42,7 @@ uint32_t StyleFor(const WindowRec* rec) {
 
 uint32_t ExStyleFor(const WindowRec* rec) {
   uint32_t ex = 0;
-  if (g_WinConfig.framedWindow) ex = g_ScreenSaverMode ? kWsExTopmost : 0;
+  if (g_WinConfig.framedWindow) ex = g_AppendedBlock.screenSaverMode ? kWsExTopmost : 0;
   else ex = rec->index == 0 ? kWsExToolWindow : 0;
   if (g_WinConfig.layeredWindow) ex |= kWsExLayered;
   return ex;

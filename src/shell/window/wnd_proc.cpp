@@ -302,7 +302,7 @@ uint32_t Wnd_ConfirmQuit(WindowRec* rec, uint32_t command) {
       g_MinimizeRequest = static_cast<uint8_t>(rec->index + 1);
       return rec->minimizeAllowed ? 1 : 0;
     case kScScreenSave:
-      return (!g_ScreenSaverMode && g_BlockScreenSaver) ? 0 : 1;
+      return (!g_AppendedBlock.screenSaverMode && g_BlockScreenSaver) ? 0 : 1;
     case kScClose: return ConfirmClose(rec);
     case kScMaximize: return ConfirmMaximize(rec);
     case kScRestore: return ConfirmRestore(rec);
@@ -435,7 +435,7 @@ void Win_OnDropFiles(WindowRec*, const std::vector<std::string>& utf8Paths) {
 
 void Wnd_ApplyScreenSaverBlock() {
   static int applied = -1;
-  int want = (!g_ScreenSaverMode && g_BlockScreenSaver) ? 1 : 0;
+  int want = (!g_AppendedBlock.screenSaverMode && g_BlockScreenSaver) ? 1 : 0;
   if (want == applied) return;
   applied = want;
   Plat_SetScreenSaverBlocked(want != 0);
