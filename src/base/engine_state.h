@@ -97,15 +97,24 @@ extern std::atomic<uint8_t> g_RestartRequested;  // a script asked for a restart
 extern std::atomic<uint8_t> g_AppRunning;        // the message loop runs while set
 
 
-// ---- State made by the start-up ------------------------------------------
-// Sound output: 0 off, 1 on, 2 required. Taken from the engine
-// configuration.
-extern uint8_t g_SoundMode;
-// The engine configuration's frame-thread option.
-extern uint8_t g_FrameThreadMode;
-// Joysticks answered at start-up (the joystick-enabled byte).
-extern uint8_t g_JoystickEnabled;
-// The local time now in the same eight fields (day of week 0 = Sunday).
+// ---- Options the start-up takes from the engine configuration ------------
+// Written by the start-up before the frame and sound threads start, read by
+// every subsystem after.
+struct EngineOptions {
+  // Sound output: 0 off, 1 on, 2 required.
+  uint8_t soundMode = 0;
+  // The frame-thread option.
+  uint8_t frameThreadMode = 0;
+  // Joysticks answered at start-up (the joystick-enabled byte).
+  uint8_t joystickEnabled = 0;
+  // The debug option: 1 counts the commands run (the task runner) and offers
+  // "open in the editor" in the error dialog.
+  uint8_t debugMode = 0;
+};
+extern EngineOptions g_EngineOptions;
+
+// The local time now in the eight fields of g_Process.startLocalTime (day of
+// week 0 = Sunday).
 void Sys_LocalTime(int32_t out[8]);
 
 // Running state of the threads: 255 never started, 0 running, 1 ended.

@@ -92,8 +92,6 @@ const char* Err_FormatPlain(int32_t number, int quit);
 
 // Set by the first error dialog of the process, never cleared.
 extern std::atomic<uint8_t> g_ErrDialogShown;
-// Debug option of the engine configuration: 1 offers "open in the editor".
-extern uint8_t g_DebugMode;
 
 // Error-text table filled by the compiled-data reader from "qve.qbn":
 // `count` entries of parallel numbers and texts (Shift-JIS, owned by the
@@ -145,8 +143,8 @@ struct ErrHooks {
 extern ErrHooks g_ErrHooks;
 
 // The error dialog: shows `text` with the close button and, with
-// g_DebugMode 1, the open-in-editor button (enabled only when
-// g_ErrReport.errFile is set). Only the first call of the process shows
+// g_EngineOptions.debugMode 1, the open-in-editor button (enabled only
+// when g_ErrReport.errFile is set). Only the first call of the process shows
 // anything. Writes no stderr line: the reporter has written the report's line.
 void ErrDlg_Show(const char* text);
 // Handles a press of `button`; returns true when the dialog ends.

@@ -170,10 +170,10 @@ void ErrDlg_Show(const char* text) {
   req.lineWritten = true;  // the reporter wrote the line, with the number
   // On screen the editor button leaves the dialog up, as the dialog's own
   // procedure does; a recorder answers it like any other button.
-  if (g_DebugMode == 1)
+  if (g_EngineOptions.debugMode == 1)
     req.buttons.push_back({kErrDlgEditButton, Label(1), editable, editable, false, true});
   req.buttons.push_back(
-      {kErrDlgCloseButton, Label(0), !(g_DebugMode == 1 && editable), true, true});
+      {kErrDlgCloseButton, Label(0), !(g_EngineOptions.debugMode == 1 && editable), true, true});
   req.onStayingPress = [](int id) { ErrDlg_Proc(id); };
   // A box without a screen re-appears after the editor was started.
   for (int turn = 0; turn < 64; ++turn)

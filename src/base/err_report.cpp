@@ -16,7 +16,6 @@ std::atomic<uint8_t> g_QuitRequested{0};
 std::atomic<uint8_t> g_ShutdownRequested{0};
 ErrReportState g_ErrReport;
 ErrHooks g_ErrHooks;
-// g_DebugMode is defined with the task runner (src/vm/task/task_runner.cpp).
 
 namespace {
 

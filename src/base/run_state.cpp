@@ -13,9 +13,7 @@ std::mutex g_SoundLock;
 std::atomic<uint8_t> g_RestartRequested{0};
 std::atomic<uint8_t> g_AppRunning{0};
 
-uint8_t g_SoundMode = 0;
-uint8_t g_FrameThreadMode = 0;
-uint8_t g_JoystickEnabled = 0;
+EngineOptions g_EngineOptions;
 
 std::atomic<uint8_t> g_SoundThreadState{kThreadNeverStarted};
 std::atomic<uint8_t> g_FrameThreadState{kThreadNeverStarted};
