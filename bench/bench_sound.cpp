@@ -75,7 +75,7 @@ struct Voices {
   std::vector<int16_t> out = std::vector<int16_t>(size_t(kRate / 100) * 2);
 
   explicit Voices(bool ogg) {
-    g_SoundMode = 1;
+    g_EngineOptions.soundMode = 1;
     int32_t r = 0;
     g_DirectSound = PlatAudio_Open(PlatAudioBackend::Null, &r);
     sndfix::Pcm pcm = sndfix::Sine(kRate, 2, 440, 8000, 3000);  // the Ogg comparison's stream
@@ -162,7 +162,7 @@ void MixOnly(benchmark::State& st, uint32_t rate) {
 // One second of a sound decoded by halves, as the thread's refills do it
 // (no device: the halves are not written anywhere).
 void DecodeSecond(benchmark::State& st, const std::string& file, uint8_t kind) {
-  g_SoundMode = 1;
+  g_EngineOptions.soundMode = 1;
   SoundRec rec;
   rec.kind = kind;
   rec.image.reset(static_cast<uint8_t*>(std::malloc(file.size())));
@@ -278,7 +278,7 @@ std::string OggPeerFile() { return sndfix::WriteOgg(sndfix::Sine(kRate, 2, 440, 
 // One voice's halves, as the sound thread refills a looping sound: each
 // iteration is one second (two halves) that goes on from the last.
 void OggStreamSecond(benchmark::State& st) {
-  g_SoundMode = 1;
+  g_EngineOptions.soundMode = 1;
   std::string file = OggPeerFile();
   SoundRec rec;
   rec.kind = kSndKindOgg;
@@ -470,7 +470,7 @@ void StoreFile(const std::string& name, const std::string& bytes) {
 void CommandToFirstSample(benchmark::State& st, bool ogg) {
   sndfix::Pcm pcm = sndfix::Steps(kRate, 2, 1000, 3, 8000, 0);
   StoreFile(ogg ? "bgm.ogg" : "bgm.wav", ogg ? sndfix::WriteOgg(pcm) : sndfix::WriteWav(pcm));
-  g_SoundMode = 1;
+  g_EngineOptions.soundMode = 1;
   g_QuitRequested = 0;
   g_ShutdownRequested = 0;
   Obj_SetReleaseHook(kTreeSound, Snd_FreeRecord);

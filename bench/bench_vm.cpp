@@ -179,10 +179,10 @@ void BM_VmShape(benchmark::State& state) {
   if (shape == kShapeLoop) {
     // One untimed run counts the instructions (debug mode counts commands).
     RestartShape(shape);
-    g_DebugMode = 1;
+    g_EngineOptions.debugMode = 1;
     uint64_t before = g_DebugCmdCount;
     Vm_RunFramePasses();
-    g_DebugMode = 0;
+    g_EngineOptions.debugMode = 0;
     instrs = double(g_DebugCmdCount - before);
   }
   for (auto _ : state) {

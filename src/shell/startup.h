@@ -39,7 +39,7 @@ void Timer_EndPeriod();
 // Starts the pixel workers (g_WorkerCount of them); 0, or -1 after 100010
 // when a worker thread could not be started.
 int Thread_StartWorkers();
-// Starts the frame thread when g_FrameThreadMode is set; 0, or -1 after
+// Starts the frame thread when g_EngineOptions.frameThreadMode is set; 0, or -1 after
 // 100010 when the thread could not be started.
 int Thread_StartFrameThread();
 

@@ -79,7 +79,7 @@ void PostValue(ObjNode* node, uint8_t code, int id) {
 
 int32_t Cmd_SoundLoad() {
   if (Cmd_FetchArgs(kCmdLoad)) return -1;
-  if (g_SoundMode == 0) return 0;
+  if (g_EngineOptions.soundMode == 0) return 0;
   char path[kObjPathMax];
   ObjNode *parent = nullptr, *node = nullptr;
   int32_t mode = Snd_FindNode(Arg_Str(kPath), path, &parent, &node, false);

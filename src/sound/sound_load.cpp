@@ -102,7 +102,7 @@ int32_t Snd_LoadSource(SoundRec* rec, int64_t orderKey) {
 }
 
 int32_t Snd_OpenBuffer(SoundRec* rec) {
-  if (g_SoundMode == 0) return 0;
+  if (g_EngineOptions.soundMode == 0) return 0;
   if (rec->kind == kSndKindOgg) return Snd_OpenOgg(rec);
   if (rec->kind == kSndKindWav) return Snd_OpenWav(rec);
   return 0;

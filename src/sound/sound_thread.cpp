@@ -116,7 +116,7 @@ void Snd_CreateRootTree() {
 
 int Snd_StartWithoutThread() {
   if (Snd_InitCommandRing() != 0) return -1;
-  if (g_SoundMode == 0) return 0;
+  if (g_EngineOptions.soundMode == 0) return 0;
   Snd_CreateRootTree();
   return 0;
 }
@@ -137,7 +137,7 @@ int Snd_Start() {
     Snd_ReportNoMemory();
     return -1;
   }
-  if (g_SoundMode == 0) return 0;
+  if (g_EngineOptions.soundMode == 0) return 0;
   Snd_CreateRootTree();
   return 0;
 }

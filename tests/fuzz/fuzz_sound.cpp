@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1u << 20)) return 0;
-  g_SoundMode = 1;
+  g_EngineOptions.soundMode = 1;
   SoundRec rec;
   rec.kind = (data[0] & 1) ? kSndKindOgg : kSndKindWav;
   rec.image.reset(static_cast<uint8_t*>(std::malloc(size)));

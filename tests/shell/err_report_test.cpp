@@ -168,7 +168,7 @@ TEST(ErrDialog, ButtonsFollowDebugModeAndPlace) {
   for (const Case& c : cases) {
     Recorder rec;
     g_ErrDialogShown = 0;
-    g_DebugMode = c.debug;
+    g_EngineOptions.debugMode = c.debug;
     g_HookScene = c.scene;
     g_HookLine = 3;
     Err_Script(100010, 1);
@@ -190,7 +190,7 @@ TEST(ErrDialog, ButtonsFollowDebugModeAndPlace) {
     EXPECT_EQ(MsgBox_DefaultAnswer(r), kErrDlgCloseButton);
   }
   g_ErrHooks.errPlaceHook = nullptr;
-  g_DebugMode = 0;
+  g_EngineOptions.debugMode = 0;
 }
 
 TEST(ErrDialog, EditorArgumentTable) {
@@ -228,7 +228,7 @@ TEST(ErrDialog, EditorButtonStartsTheEditorAtTheLine) {
   g_ErrHooks.errPlaceHook = PlaceHook;
   g_HookScene = "main scene.qvs";
   g_HookLine = 42;
-  g_DebugMode = 1;
+  g_EngineOptions.debugMode = 1;
   Recorder rec;
   rec.answers = {kErrDlgEditButton};  // press "open", then close
   Err_Script(100010, 1);

@@ -35,7 +35,7 @@ class SoundRig : public fx::GameTest {
       return MsgBox_DefaultAnswer(r);
     });
     Sys_RegisterCommands();
-    g_SoundMode = 1;
+    g_EngineOptions.soundMode = 1;
     g_QuitRequested = 0;
     g_ShutdownRequested = 0;
     g_SoundFocusPaused = 0;
@@ -60,7 +60,7 @@ class SoundRig : public fx::GameTest {
     t.root = nullptr;
     Snd_ReleaseDevice(true);
     File_StoreClear();
-    g_SoundMode = 0;
+    g_EngineOptions.soundMode = 0;
     g_QuitRequested = 0;
     g_ShutdownRequested = 0;
     MsgBox_SetRecorder({});

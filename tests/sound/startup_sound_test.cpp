@@ -45,7 +45,7 @@ TEST_F(SoundStart, RequiredSoundWithoutADeviceDoesNotStart) {
   game.Cfg().soundMode = 2;
   Idle(Main());
   EXPECT_EQ(Start(), -1);
-  EXPECT_EQ(g_SoundMode, 0);
+  EXPECT_EQ(g_EngineOptions.soundMode, 0);
   ASSERT_EQ(boxes.size(), 1u);  // the device box tells why
   EXPECT_NE(boxes[0].find(Text_Utf8ToSjis("利用可能なサウンドドライバ")), std::string::npos);
 }
@@ -55,7 +55,7 @@ TEST_F(SoundStart, OptionalSoundWithoutADeviceRunsSilent) {
   game.Cfg().soundMode = 1;
   Idle(Main());
   ASSERT_EQ(Start(), 0);
-  EXPECT_EQ(g_SoundMode, 0);
+  EXPECT_EQ(g_EngineOptions.soundMode, 0);
   EXPECT_EQ(Frames(5), 5);
   EXPECT_EQ(g_SoundThreadState, kThreadRunning);
 }
@@ -111,7 +111,7 @@ TEST_F(SoundStart, DiskDriverPlaysTheSoundForItsLength) {
   s.Cmd("snd", {{"path", Text("bgm")}, {"file", Text("bgm.wav")}, {"fade", Int(1)}, {"count", Int(1)}});
   Idle(s);
   ASSERT_EQ(Start(), 0);
-  ASSERT_EQ(g_SoundMode, 1);
+  ASSERT_EQ(g_EngineOptions.soundMode, 1);
   // At least 1.2 s, and until the sound has played and stopped (a slow
   // machine, or a sanitizer, may take long to start it).
   auto t0 = std::chrono::steady_clock::now();

@@ -28,7 +28,7 @@ constexpr size_t kHalfFrames = kRate / 2;
 class OggHalves : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_SoundMode = 1;
+    g_EngineOptions.soundMode = 1;
     // Noise-like content: a shifted or repeated stretch cannot match.
     sndfix::Pcm a = sndfix::Sine(kRate, 2, 331, 9000, 1700);
     sndfix::Pcm b = sndfix::Sine(kRate, 2, 1013, 5000, 1700);
@@ -42,7 +42,7 @@ class OggHalves : public ::testing::Test {
   }
   void TearDown() override {
     Snd_ReleaseBuffer(&rec);
-    g_SoundMode = 0;
+    g_EngineOptions.soundMode = 0;
   }
   // The next `n` halves, appended to `got`.
   void Halves(int n) {

@@ -140,14 +140,11 @@ void KeepAll() {
   Keep(g_RestartRequested);
   Keep(g_ErrDialogShown);
   Keep(g_ErrReport);
-  Keep(g_DebugMode);
   Keep(g_ErrHooks);
   // Run state, configuration and input read by every subsystem.
   Keep(g_AppRunning);
   Keep(g_AppendedBlock);
-  Keep(g_SoundMode);
-  Keep(g_FrameThreadMode);
-  Keep(g_JoystickEnabled);
+  Keep(g_EngineOptions);
   Keep(g_SoundThreadState);
   Keep(g_FrameThreadState);
   Keep(g_FrameRate);

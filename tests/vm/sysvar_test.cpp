@@ -63,7 +63,7 @@ struct SysVarRun {
 TEST(SysVar, ConstantsAndEngineWideValues) {
   g_Process.dataDirNotWritable = 1;
   g_SysVarUserByte = 1;
-  g_SoundMode = 2;
+  g_EngineOptions.soundMode = 2;
   struct Case {
     int32_t number;
     int64_t index, want;
@@ -80,7 +80,7 @@ TEST(SysVar, ConstantsAndEngineWideValues) {
   EXPECT_TRUE(r.log.Empty()) << r.log.First();
   g_Process.dataDirNotWritable = 0;
   g_SysVarUserByte = 0;
-  g_SoundMode = 0;
+  g_EngineOptions.soundMode = 0;
 }
 
 // Number 0, elements 0 to 6: the local date and time field by field, the

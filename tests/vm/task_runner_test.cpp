@@ -298,7 +298,7 @@ int32_t Spin() {
 }  // namespace
 
 TEST_F(TaskRunner, DebugModeAsksToQuitOnceTheMouseVisitedAllFourCorners) {
-  g_DebugMode = 1;
+  g_EngineOptions.debugMode = 1;
   g_DesktopMetrics.width = 800;
   g_DesktopMetrics.height = 600;
   g_WndUi.askYesNo = AnswerYes;

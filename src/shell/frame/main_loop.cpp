@@ -63,7 +63,7 @@ bool LoopQuiet() { return !PlatJoy_AnyDeviceOpen() && Plat_MsSinceEvents() >= kQ
 uint64_t g_LastSampleMs = 0;
 
 bool InputSampleDue() {
-  if (g_FrameThreadMode || Clock_IsManual()) return true;
+  if (g_EngineOptions.frameThreadMode || Clock_IsManual()) return true;
   uint64_t now = Clock_Ms64();
   if (LoopQuiet() && now - g_LastSampleMs < kQuietTurnWaitMs) return false;
   g_LastSampleMs = now;
@@ -149,7 +149,7 @@ void Main_MessageLoop() {
       Clock_SleepMs(1);
     } else {
       if (InputSampleDue()) Main_PollInput();
-      if (g_FrameThreadMode) WaitBetweenTurns();
+      if (g_EngineOptions.frameThreadMode) WaitBetweenTurns();
       else if (Main_RunFrame()) App_RequestQuit();
     }
     Drain();
@@ -172,7 +172,7 @@ void App_FrameThreadMain() {
 }
 
 int Thread_StartFrameThread() {
-  if (!g_FrameThreadMode || g_FrameThread.joinable()) return 0;
+  if (!g_EngineOptions.frameThreadMode || g_FrameThread.joinable()) return 0;
   SetFrameThreadState(kThreadRunning);
   g_WndFrameThreadRunning = 1;
   if (!g_PlatThreadStart(&g_FrameThread, App_FrameThreadMain)) {

@@ -162,9 +162,9 @@ int StepEngineConfig() {
   rec->logicalH = int32_t(c.height);
   rec->title = c.title;
   rec->showAtFirstFrame = c.showFirstFrame;
-  g_DebugMode = c.debug;
-  g_FrameThreadMode = c.frameThread;
-  g_SoundMode = c.soundMode;
+  g_EngineOptions.debugMode = c.debug;
+  g_EngineOptions.frameThreadMode = c.frameThread;
+  g_EngineOptions.soundMode = c.soundMode;
   WinConfig& w = g_WinConfig;
   w.windowTitle = c.title;
   w.thickFrame = c.thickFrame;
@@ -251,21 +251,21 @@ SndFocusInputs SoundFocusInputs() {
 // otherwise it runs silent.
 int StepSound() {
   g_SndFocusHook = SoundFocusInputs;
-  if (g_SoundMode == 0) return 0;
+  if (g_EngineOptions.soundMode == 0) return 0;
   if (Snd_Init()) {
-    g_SoundMode = 1;
+    g_EngineOptions.soundMode = 1;
     return 0;
   }
-  bool required = g_SoundMode == 2;
-  g_SoundMode = 0;
+  bool required = g_EngineOptions.soundMode == 2;
+  g_EngineOptions.soundMode = 0;
   return required ? -1 : 0;
 }
 
 int StepSoundThread() { return Snd_Start() == 0 ? 0 : -1; }
 
 int StepJoysticks() {
-  g_JoystickEnabled = uint8_t(Input_InitJoysticks());
-  g_InputOptions.joysticks = g_JoystickEnabled;
+  g_EngineOptions.joystickEnabled = uint8_t(Input_InitJoysticks());
+  g_InputOptions.joysticks = g_EngineOptions.joystickEnabled;
   return 0;
 }
 

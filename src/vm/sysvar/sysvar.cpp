@@ -69,10 +69,10 @@ int64_t SysVar_Get(uint32_t number, int64_t index) {
   switch (number) {
     case 0: case 1: case 111: return TimeVariable(number, index);
     case 2: return PlatSys_IsAdmin() ? 1 : 0;
-    case 4: return g_SoundMode > 0 ? 1 : 0;
+    case 4: return g_EngineOptions.soundMode > 0 ? 1 : 0;
     case 5: case 6: case 7: return MemoryVariable(number);
     case 9: return g_Process.dataDirNotWritable;
-    case 11: return g_DebugMode;
+    case 11: return g_EngineOptions.debugMode;
     case 13: return g_Process.args.count;
     case 49: return kSysVar49;
     case 50: {

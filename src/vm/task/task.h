@@ -103,7 +103,7 @@ extern uint8_t g_VmLastResult;    // low byte of the last handler result
 // The inactive pause g_InactivePaused and the run-when-inactive option
 // g_RunWhenInactive are the shell's (shell/frame.h); the handler array is
 // g_RunWhenInactive | !g_InactivePaused.
-// g_DebugMode (the configuration's debug byte) is declared in shell/shell.h
+// g_EngineOptions.debugMode (the configuration's debug byte) is declared in shell/shell.h
 // and defined with the runner.
 extern uint64_t g_DebugCmdCount;
 // Corners of the screen the mouse was seen in (bits 1, 2, 4, 8), debug mode.

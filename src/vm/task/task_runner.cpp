@@ -10,7 +10,6 @@ CurTask g_CurTask;
 uint64_t g_VmPassCounter = 0;
 uint32_t g_VmPassAgain = 0;
 uint8_t g_VmLastResult = 0;
-uint8_t g_DebugMode = 0;  // declared in base/err.h
 uint64_t g_DebugCmdCount = 0;
 MsgStepFn g_MsgStepTaskHook = nullptr;
 VmPauseWaitFn g_VmPauseWaitHook = nullptr;
@@ -60,7 +59,7 @@ void RunTask(TaskRec* t, ObjNode* node) {
     g_CurTask.instr = i;
     int array = g_RunWhenInactive | (g_InactivePaused == 0);
     uint8_t r = uint8_t(t->code.handlers[array][i]());
-    if (g_DebugMode) Vm_DebugCountCommand();
+    if (g_EngineOptions.debugMode) Vm_DebugCountCommand();
     if (r) {
       g_VmLastResult = r;  // it stays 0 while handlers go on
       return;
