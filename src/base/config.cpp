@@ -7,19 +7,8 @@
 #include "base/base.h"
 #include "base/bytes.h"
 
-uint8_t g_MovieUseDirectShow = 0;
-uint8_t g_UseSSE = 1;
-uint8_t g_UseSSE2 = 1;
-uint8_t g_MaxWorkers = kCfgWorkerMax;
-uint8_t g_ResolutionChange = 1;
-uint8_t g_FitMode = 1;
-uint8_t g_TitleDoubleClickSwitch = 0;
-uint8_t g_SysVarUserByte = 0;
-uint8_t g_DisableDwm = 0;
-uint8_t g_UserSettingsRead = 0;
+UserSettings g_UserSettings;
 RenderSettings g_RenderSettings;
-std::string g_SavePath = "save\\";
-uint8_t g_SavePlace = 0;
 
 namespace {
 
@@ -77,19 +66,19 @@ void Cfg_ApplyDrawLevel(int level, bool layeredWindow) {
 void Cfg_ReadUserSettings() {
   uint32_t f[kUserSettingsFields];
   if (!ReadFields(kUserSettingsFile, f)) return;  // every default stays
-  g_UserSettingsRead = 1;
-  SetBool(&g_MovieUseDirectShow, f[0]);
-  SetBool(&g_UseSSE, f[2]);
-  SetBool(&g_UseSSE2, f[3]);
-  if (f[4] == 0) g_MaxWorkers = 1;
-  if (f[6] <= 1) g_ResolutionChange = f[6] == 0 ? 1 : 0;
+  g_UserSettings.userSettingsRead = 1;
+  SetBool(&g_UserSettings.movieUseDirectShow, f[0]);
+  SetBool(&g_UserSettings.useSSE, f[2]);
+  SetBool(&g_UserSettings.useSSE2, f[3]);
+  if (f[4] == 0) g_UserSettings.maxWorkers = 1;
+  if (f[6] <= 1) g_UserSettings.resolutionChange = f[6] == 0 ? 1 : 0;
   static constexpr uint8_t kFitForField[4] = {1, 2, 3, 0};
-  if (f[7] <= 3) g_FitMode = kFitForField[f[7]];
+  if (f[7] <= 3) g_UserSettings.fitMode = kFitForField[f[7]];
   // The layered-window option (level 0 counting as 1) is known only once the
   // engine configuration is read; the start-up applies the level again then.
   Cfg_ApplyDrawLevel(int(f[8] <= 3 ? f[8] : 99), false);
-  SetBool(&g_TitleDoubleClickSwitch, f[9]);
-  SetBool(&g_SysVarUserByte, f[10]);
+  SetBool(&g_UserSettings.titleDoubleClickSwitch, f[9]);
+  SetBool(&g_UserSettings.sysVarUserByte, f[10]);
   RenderSettings& r = g_RenderSettings;
   SetBool(&r.rendererOption, f[12]);
   if (f[13] <= 1) {
@@ -98,7 +87,7 @@ void Cfg_ReadUserSettings() {
     r.textureBits = f[13] ? 16 : 32;
   }
   SetBool(&r.textureOption, f[14]);
-  SetBool(&g_DisableDwm, f[22]);
+  SetBool(&g_UserSettings.disableDwm, f[22]);
   r.tileMaxWidth = 512;
   r.tileMaxHeight = 256;
   r.textureResetByte = 0;
@@ -133,6 +122,6 @@ std::string Cfg_SaveFolderFor(uint32_t place) {
 void Cfg_ChooseSaveFolder() {
   uint32_t f[kUserSettingsFields];
   uint32_t place = ReadFields(kSaveFolderFile, f) ? f[kSavePlaceField] : 0;
-  g_SavePlace = place <= 3 ? uint8_t(place) : 0;
-  g_SavePath = Cfg_SaveFolderFor(g_SavePlace);
+  g_UserSettings.savePlace = place <= 3 ? uint8_t(place) : 0;
+  g_UserSettings.savePath = Cfg_SaveFolderFor(g_UserSettings.savePlace);
 }

@@ -10,18 +10,27 @@ constexpr int kUserSettingsFields = 32;   // u32 fields of the settings files
 constexpr int kCfgWorkerMax = 4;          // pixel workers at most
 constexpr int kSavePlaceField = 21;       // field of "\qvsfs.dat"
 
-// Settings of the user settings file ("\qvcfg.dat"). Defaults stand when
-// the file or a field's value is missing. Written at start-up only.
-extern uint8_t g_MovieUseDirectShow;  // field 0: 0 MCI-like player, 1 graph player
-extern uint8_t g_UseSSE;              // field 2: SSE pixel routines allowed
-extern uint8_t g_UseSSE2;             // field 3: SSE2 pixel routines allowed
-extern uint8_t g_MaxWorkers;          // field 4 = 0 limits the pixel workers to 1
-extern uint8_t g_ResolutionChange;    // field 6 inverted (default 1)
-extern uint8_t g_FitMode;             // field 7: 0 one to one, 1 keep aspect, 2 cover, 3 stretch
-extern uint8_t g_TitleDoubleClickSwitch;  // field 9: title-bar double click switches mode
-extern uint8_t g_SysVarUserByte;      // field 10: read by the system variables
-extern uint8_t g_DisableDwm;          // field 22: desktop composition off (no effect here)
-extern uint8_t g_UserSettingsRead;    // 1 once "\qvcfg.dat" was read
+// The user's settings: the user settings file ("\qvcfg.dat") and the save
+// folder's file ("\qvsfs.dat"). Defaults stand when a file or a field's
+// value is missing. Written at start-up only.
+struct UserSettings {
+  uint8_t movieUseDirectShow = 0;      // field 0: 0 MCI-like player, 1 graph player
+  uint8_t useSSE = 1;                  // field 2: SSE pixel routines allowed
+  uint8_t useSSE2 = 1;                 // field 3: SSE2 pixel routines allowed
+  uint8_t maxWorkers = kCfgWorkerMax;  // field 4 = 0 limits the pixel workers to 1
+  uint8_t resolutionChange = 1;        // field 6 inverted (default 1)
+  uint8_t fitMode = 1;                 // field 7: 0 one to one, 1 keep aspect, 2 cover, 3 stretch
+  uint8_t titleDoubleClickSwitch = 0;  // field 9: title-bar double click switches mode
+  uint8_t sysVarUserByte = 0;          // field 10: read by the system variables
+  uint8_t disableDwm = 0;              // field 22: desktop composition off (no effect here)
+  uint8_t userSettingsRead = 0;        // 1 once "\qvcfg.dat" was read
+  // Save folder, Shift-JIS engine name ending in '\': "save\" relative to
+  // the current folder, or below the data or documents folder.
+  std::string savePath = "save\\";
+  // The save place chosen by "\qvsfs.dat" (0..3; other values count as 0).
+  uint8_t savePlace = 0;
+};
+extern UserSettings g_UserSettings;
 
 // Drawing choices made from the drawing level (field 8) and the renderer
 // fields, read by the layer graphics and the renderer.
@@ -47,18 +56,14 @@ extern RenderSettings g_RenderSettings;
 // option level 0 counts as 1. Other levels change nothing.
 void Cfg_ApplyDrawLevel(int level, bool layeredWindow);
 
-// Save folder, Shift-JIS engine name ending in '\': "save\" relative to the
-// current folder, or below the data or documents folder.
-extern std::string g_SavePath;
-// The save place chosen by "\qvsfs.dat" (0..3; other values count as 0).
-extern uint8_t g_SavePlace;
-// The save folder of place 0..3 (any other: place 0), as g_SavePath holds it.
+// The save folder of place 0..3 (any other: place 0), as
+// g_UserSettings.savePath holds it.
 std::string Cfg_SaveFolderFor(uint32_t place);
 
 // Capabilities.
 extern uint8_t g_OsVersionCode;   // 255 here: not a Windows version
 extern uint8_t g_ProcessorCount;  // at most 255
-extern uint8_t g_WorkerCount;     // min(max(1, processors), g_MaxWorkers)
+extern uint8_t g_WorkerCount;     // min(max(1, processors), g_UserSettings.maxWorkers)
 // The desktop of the monitor the main window is on: the one holder of its
 // size. Sys_ReadCaps fills it at start-up, the screen modes follow a move
 // to another monitor (Screen_SetDesktopSize). Before the machine is read it
