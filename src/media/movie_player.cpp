@@ -52,7 +52,7 @@ std::mutex s_NotifyLock;
 void OutputRect(int32_t out[4]) {
   const MediaWindowInfo w = Media_Window0();
   const int32_t logical[4] = {g_MovieX, g_MovieY, g_MovieWidth, g_MovieHeight};
-  if (g_MovieUseDirectShow || w.fitMode != 2) {
+  if (g_UserSettings.movieUseDirectShow || w.fitMode != 2) {
     Media_ShownRect(w, logical, out);
     return;
   }
@@ -195,7 +195,7 @@ int Movie_Start() {
   opt.width = std::clamp(rect[2], 1, 8192);
   opt.height = std::clamp(rect[3], 1, 8192);
   opt.sound = g_DirectSound;
-  opt.volumeMb = Movie_VolumeMb(g_MovieVolume, g_MovieUseDirectShow);
+  opt.volumeMb = Movie_VolumeMb(g_MovieVolume, g_UserSettings.movieUseDirectShow);
   PlatVideoError e = PlatVideoError::None;
   PlatVideoPtr player = src.hostPath.empty() ? PlatVideo_OpenMemory(std::move(src.bytes), opt, &e)
                                              : PlatVideo_OpenFile(src.hostPath, opt, &e);
@@ -226,7 +226,7 @@ void Movie_Stop() {
 
 void Movie_ApplyVolume() {
   if (s_Movie.player)
-    PlatVideo_SetVolume(s_Movie.player.get(), Movie_VolumeMb(g_MovieVolume, g_MovieUseDirectShow));
+    PlatVideo_SetVolume(s_Movie.player.get(), Movie_VolumeMb(g_MovieVolume, g_UserSettings.movieUseDirectShow));
 }
 
 void Movie_PresentFrame() {

@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ofstream(dir + "/game.sd", std::ios::binary | std::ios::trunc)
       .write(file.data(), std::streamsize(file.size()));
   Reset();
-  g_SavePath = dir + "/";
+  g_UserSettings.savePath = dir + "/";
   fx::RunFrames(4);
   g_QuitRequested = 0;
   return 0;

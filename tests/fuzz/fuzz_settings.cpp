@@ -30,11 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Cfg_ReadUserSettings();
   Cfg_ChooseSaveFolder();
   const RenderSettings& r = g_RenderSettings;
-  if (!OneOf01(g_MovieUseDirectShow) || !OneOf01(g_UseSSE) || !OneOf01(g_UseSSE2) ||
-      (g_MaxWorkers != 1 && g_MaxWorkers != kCfgWorkerMax) || !OneOf01(g_ResolutionChange) || g_FitMode > 3 ||
-      !OneOf01(g_TitleDoubleClickSwitch) || !OneOf01(g_SysVarUserByte) || !OneOf01(g_DisableDwm) ||
-      r.drawLevel < -1 || r.drawLevel > 3 || (r.textureBits != 16 && r.textureBits != 32) || g_SavePlace > 3 ||
-      g_SavePath.empty() || g_SavePath.back() != '\\')
+  if (!OneOf01(g_UserSettings.movieUseDirectShow) || !OneOf01(g_UserSettings.useSSE) || !OneOf01(g_UserSettings.useSSE2) ||
+      (g_UserSettings.maxWorkers != 1 && g_UserSettings.maxWorkers != kCfgWorkerMax) || !OneOf01(g_UserSettings.resolutionChange) || g_UserSettings.fitMode > 3 ||
+      !OneOf01(g_UserSettings.titleDoubleClickSwitch) || !OneOf01(g_UserSettings.sysVarUserByte) || !OneOf01(g_UserSettings.disableDwm) ||
+      r.drawLevel < -1 || r.drawLevel > 3 || (r.textureBits != 16 && r.textureBits != 32) || g_UserSettings.savePlace > 3 ||
+      g_UserSettings.savePath.empty() || g_UserSettings.savePath.back() != '\\')
     __builtin_trap();
   return 0;
 }

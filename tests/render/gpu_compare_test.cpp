@@ -72,7 +72,7 @@ class GpuAgainstCpu : public GpuTest, public ::testing::WithParamInterface<Compa
       delete g_WindowRecs[0];
       g_WindowRecs[0] = nullptr;
       g_RenderSettings = RenderSettings();
-      g_ResolutionChange = 1;
+      g_UserSettings.resolutionChange = 1;
       g_WinConfig = WinConfig();
       g_Process.exeDirHost.clear();
     }

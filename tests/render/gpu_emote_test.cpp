@@ -59,7 +59,7 @@ class GpuEmote : public GpuTest {
       delete g_WindowRecs[0];
       g_WindowRecs[0] = nullptr;
       g_RenderSettings = RenderSettings();
-      g_ResolutionChange = 1;
+      g_UserSettings.resolutionChange = 1;
       g_WinConfig = WinConfig();
       g_Process.exeDirHost.clear();
       if (!oldDir.empty()) std::filesystem::current_path(oldDir);
@@ -112,7 +112,7 @@ TEST_F(GpuEmote, OnlyTheLibraryTurnsFullGpuDrawingOn) {
     fake.Clear();
     g_RenderSettings = RenderSettings();
     Cfg_ApplyDrawLevel(c.level, false);
-    g_ResolutionChange = 1;
+    g_UserSettings.resolutionChange = 1;
     delete g_WindowRecs[0];
     g_WindowRecs[0] = new WindowRec();
     g_WindowRecs[0]->logicalW = 4;
@@ -127,7 +127,7 @@ TEST_F(GpuEmote, OnlyTheLibraryTurnsFullGpuDrawingOn) {
     EXPECT_EQ(c.fullGpu, Gpu_DeviceLive());  // no device where nothing draws with it
     EXPECT_LE(g_D3dMode.CpuFiltered, 1);
     // Full screen keeps the desktop's resolution with the library.
-    EXPECT_EQ(c.library ? 0 : 1, g_ResolutionChange);
+    EXPECT_EQ(c.library ? 0 : 1, g_UserSettings.resolutionChange);
     // The device set-up made the library's driver once.
     Lines log = fake.Lines();
     EXPECT_EQ(c.library ? 0 : -1, Find(log, "2 device="));

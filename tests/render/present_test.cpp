@@ -128,7 +128,7 @@ TEST_F(Present, FullScreenIsLetterBoxed) {
   WindowRec* rec = Window(0, 80, 60, 192, 108);
   ASSERT_NE(rec, nullptr);
   g_FullScreen = 1;
-  g_FitMode = 1;
+  g_UserSettings.fitMode = 1;
   g_D3dMode.CpuFiltered = 0;
   g_Screen.shownW = 144;  // 4:3 inside 16:9
   g_Screen.shownH = 108;
@@ -157,7 +157,7 @@ TEST_F(Present, FullScreenWithoutFitCentresTheFrame) {
   WindowRec* rec = Window(0, 40, 30, 100, 50);
   ASSERT_NE(rec, nullptr);
   g_FullScreen = 1;
-  g_FitMode = 0;
+  g_UserSettings.fitMode = 0;
   g_Screen.shownW = 40;
   g_Screen.shownH = 30;
   Root root(40, 30);

@@ -24,11 +24,11 @@ std::string SettingsFile(const std::map<int, uint32_t>& fields, size_t bytes = 1
 
 // The settings a missing or refused settings file leaves at their defaults.
 void ExpectDefaultSettings() {
-  EXPECT_EQ(g_MovieUseDirectShow, 0);
-  EXPECT_EQ(g_UseSSE, 1);
-  EXPECT_EQ(g_MaxWorkers, 4);
-  EXPECT_EQ(g_ResolutionChange, 1);
-  EXPECT_EQ(g_FitMode, 1);
+  EXPECT_EQ(g_UserSettings.movieUseDirectShow, 0);
+  EXPECT_EQ(g_UserSettings.useSSE, 1);
+  EXPECT_EQ(g_UserSettings.maxWorkers, 4);
+  EXPECT_EQ(g_UserSettings.resolutionChange, 1);
+  EXPECT_EQ(g_UserSettings.fitMode, 1);
   EXPECT_EQ(g_RenderSettings.drawLevel, -1);
 }
 
@@ -40,26 +40,26 @@ class ConfigTest : public testing::Test {
 
 TEST_F(ConfigTest, MissingFileKeepsEveryDefault) {
   Cfg_ReadUserSettings();
-  EXPECT_EQ(g_UserSettingsRead, 0);
+  EXPECT_EQ(g_UserSettings.userSettingsRead, 0);
   ExpectDefaultSettings();
   Cfg_ChooseSaveFolder();
-  EXPECT_EQ(g_SavePath, "save\\");
+  EXPECT_EQ(g_UserSettings.savePath, "save\\");
 }
 
 TEST_F(ConfigTest, FullFileSetsEverySetting) {
   dir.Write("qvcfg.dat", SettingsFile({{0, 1}, {2, 0}, {3, 0}, {4, 1}, {6, 1}, {7, 3}, {8, 3},
                                        {9, 1}, {10, 1}, {12, 1}, {13, 1}, {14, 1}, {22, 1}}));
   Cfg_ReadUserSettings();
-  EXPECT_EQ(g_UserSettingsRead, 1);
-  EXPECT_EQ(g_MovieUseDirectShow, 1);
-  EXPECT_EQ(g_UseSSE, 0);
-  EXPECT_EQ(g_UseSSE2, 0);
-  EXPECT_EQ(g_MaxWorkers, 4);  // field 4 = 1 keeps the maximum
-  EXPECT_EQ(g_ResolutionChange, 0);
-  EXPECT_EQ(g_FitMode, 0);
-  EXPECT_EQ(g_TitleDoubleClickSwitch, 1);
-  EXPECT_EQ(g_SysVarUserByte, 1);
-  EXPECT_EQ(g_DisableDwm, 1);
+  EXPECT_EQ(g_UserSettings.userSettingsRead, 1);
+  EXPECT_EQ(g_UserSettings.movieUseDirectShow, 1);
+  EXPECT_EQ(g_UserSettings.useSSE, 0);
+  EXPECT_EQ(g_UserSettings.useSSE2, 0);
+  EXPECT_EQ(g_UserSettings.maxWorkers, 4);  // field 4 = 1 keeps the maximum
+  EXPECT_EQ(g_UserSettings.resolutionChange, 0);
+  EXPECT_EQ(g_UserSettings.fitMode, 0);
+  EXPECT_EQ(g_UserSettings.titleDoubleClickSwitch, 1);
+  EXPECT_EQ(g_UserSettings.sysVarUserByte, 1);
+  EXPECT_EQ(g_UserSettings.disableDwm, 1);
   const RenderSettings& r = g_RenderSettings;
   EXPECT_EQ(r.drawLevel, 3);
   EXPECT_EQ(r.presentMode, 0);
@@ -76,11 +76,11 @@ TEST_F(ConfigTest, ShortFileReadsZerosPastItsEnd) {
   // and 0 is a real value for most fields.
   dir.Write("qvcfg.dat", SettingsFile({{0, 1}, {1, 5}}, 5));
   Cfg_ReadUserSettings();
-  EXPECT_EQ(g_MovieUseDirectShow, 1);
-  EXPECT_EQ(g_UseSSE, 0);
-  EXPECT_EQ(g_MaxWorkers, 1);        // field 4 = 0
-  EXPECT_EQ(g_ResolutionChange, 1);  // field 6 = 0 gives 1
-  EXPECT_EQ(g_FitMode, 1);           // field 7 = 0 gives fit 1
+  EXPECT_EQ(g_UserSettings.movieUseDirectShow, 1);
+  EXPECT_EQ(g_UserSettings.useSSE, 0);
+  EXPECT_EQ(g_UserSettings.maxWorkers, 1);        // field 4 = 0
+  EXPECT_EQ(g_UserSettings.resolutionChange, 1);  // field 6 = 0 gives 1
+  EXPECT_EQ(g_UserSettings.fitMode, 1);           // field 7 = 0 gives fit 1
   EXPECT_EQ(g_RenderSettings.drawLevel, 0);
   EXPECT_EQ(g_RenderSettings.presentMode, 3);
 }
@@ -89,19 +89,19 @@ TEST_F(ConfigTest, OutOfRangeValuesLeaveSettingsUnchanged) {
   dir.Write("QVCFG.DAT", SettingsFile({{0, 2}, {2, 7}, {4, 3}, {6, 2}, {7, 7}, {8, 9},
                                        {13, 0xFFFFFFFF}, {22, 5}}));
   Cfg_ReadUserSettings();  // found without regard to case
-  EXPECT_EQ(g_UserSettingsRead, 1);
+  EXPECT_EQ(g_UserSettings.userSettingsRead, 1);
   ExpectDefaultSettings();
   EXPECT_EQ(g_RenderSettings.textureBits, 32);
-  EXPECT_EQ(g_DisableDwm, 0);
+  EXPECT_EQ(g_UserSettings.disableDwm, 0);
 }
 
 TEST_F(ConfigTest, FitModeTable) {
   const uint8_t expected[4] = {1, 2, 3, 0};
   for (uint32_t v = 0; v < 4; ++v) {
-    g_FitMode = 9;
+    g_UserSettings.fitMode = 9;
     dir.Write("qvcfg.dat", SettingsFile({{7, v}}));
     Cfg_ReadUserSettings();
-    EXPECT_EQ(g_FitMode, expected[v]) << v;
+    EXPECT_EQ(g_UserSettings.fitMode, expected[v]) << v;
   }
 }
 
@@ -153,13 +153,13 @@ TEST_F(ConfigTest, SaveFolderTable) {
   for (const Row& r : rows) {
     dir.Write("qvsfs.dat", SettingsFile({{kSavePlaceField, r.place}}));
     Cfg_ChooseSaveFolder();
-    EXPECT_EQ(g_SavePath, r.path) << r.place;
+    EXPECT_EQ(g_UserSettings.savePath, r.path) << r.place;
   }
   // Without the documents entry the folder is ~/Documents.
   dir.Write("cfg/user-dirs.dirs", "");
   dir.Write("qvsfs.dat", SettingsFile({{kSavePlaceField, 2}}));
   Cfg_ChooseSaveFolder();
-  EXPECT_EQ(g_SavePath, back + "\\home\\Documents" + sub);
+  EXPECT_EQ(g_UserSettings.savePath, back + "\\home\\Documents" + sub);
 }
 
 TEST(SysCaps, WorkerAndRefreshTables) {
@@ -187,7 +187,7 @@ TEST(SysCaps, ReadCapsFillsWorkersAndDesktop) {
   // Without a session bus (as under xvfb-run) the bus library would try to
   // start one and leak doing so; this test needs no bus.
   setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
-  g_MaxWorkers = 1;
+  g_UserSettings.maxWorkers = 1;
   Sys_ReadCaps();
   EXPECT_EQ(g_OsVersionCode, 255);
   EXPECT_GE(g_ProcessorCount, 1);

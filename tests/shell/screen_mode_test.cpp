@@ -66,7 +66,7 @@ TEST(ScreenMode, SwitchesTraceTheirSteps) {
 
 TEST(ScreenMode, WithoutTheSettingUsesTheDesktopSize) {
   ASSERT_NE(MainWindow(), nullptr);
-  g_ResolutionChange = 0;
+  g_UserSettings.resolutionChange = 0;
   EXPECT_EQ(Screen_SetMode(1), 1);
   EXPECT_EQ(g_Screen.screenW, 1920);
   EXPECT_EQ(g_Screen.screenH, 1080);
@@ -80,7 +80,7 @@ TEST(ScreenMode, MissingModeShowsTheBoxAndStaysWindowed) {
   PlatDisplay_SetFake({d});
   WindowRec* rec = MainWindow(800, 600, false);
   ASSERT_NE(rec, nullptr);
-  g_ResolutionChange = 0;
+  g_UserSettings.resolutionChange = 0;
   g_TraceLines.clear();
   TraceFn before = g_ErrHooks.traceHook;
   g_ErrHooks.traceHook = [](const char* line) { g_TraceLines.push_back(line); };
@@ -160,7 +160,7 @@ TEST(ScreenMonitors, SecondMonitorBecomesTheDesktop) {
   EXPECT_EQ(g_CurrentMonitor, 1u);
   EXPECT_EQ(g_DesktopMetrics.width, 1280);
   EXPECT_EQ(g_D3dResetRequest.load(), 1);
-  g_ResolutionChange = 0;
+  g_UserSettings.resolutionChange = 0;
   PlatMouse_SetFake(true, 0, 0);
   EXPECT_EQ(Screen_SetMode(1), 1);
   EXPECT_EQ(g_Screen.screenW, 1280);

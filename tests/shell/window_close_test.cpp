@@ -143,7 +143,7 @@ TEST(WindowCommands, TitleDoubleClick) {
   Win_OnTitleDoubleClick(rec);
   EXPECT_EQ(g_RedrawCountdown, 1);
   EXPECT_EQ(g_ScreenModeRequest.load(), 0);
-  g_TitleDoubleClickSwitch = 1;
+  g_UserSettings.titleDoubleClickSwitch = 1;
   Win_OnTitleDoubleClick(rec);
   EXPECT_EQ(g_ScreenModeRequest.load(), 1);
 }

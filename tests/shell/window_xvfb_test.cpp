@@ -95,7 +95,7 @@ TEST(WindowXvfb, FullScreenAndBackKeepTheSizes) {
   PlatWin_Show(rec->handle);
   PumpFor(200);
   int32_t dw = g_DesktopMetrics.width, dh = g_DesktopMetrics.height;
-  g_ResolutionChange = 0;
+  g_UserSettings.resolutionChange = 0;
   EXPECT_EQ(Screen_SetMode(1), 1);
   PumpUntil([&] { return ClientIs(rec, dw, dh); }, 5000);
   PumpFor(100);
@@ -103,7 +103,7 @@ TEST(WindowXvfb, FullScreenAndBackKeepTheSizes) {
   EXPECT_EQ(g_Screen.screenW, dw);
   EXPECT_EQ(g_Screen.screenH, dh);
   int32_t sw = 0, sh = 0;
-  Screen_ShownSizeFor(320, 240, dw, dh, g_FitMode, false, dw, dh, &sw, &sh);
+  Screen_ShownSizeFor(320, 240, dw, dh, g_UserSettings.fitMode, false, dw, dh, &sw, &sh);
   EXPECT_EQ(g_Screen.shownW, sw);
   EXPECT_EQ(g_Screen.shownH, sh);
   PlatRect f;

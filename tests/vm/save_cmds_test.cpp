@@ -29,7 +29,7 @@ struct SaveRun {
   SaveRun(const std::string& dir, const std::function<void(fx::Scene&)>& body,
           const std::function<void()>& before = {}) {
     g_QuitRequested = 0;
-    g_SavePath = dir + "/";
+    g_UserSettings.savePath = dir + "/";
     fx::Game g;
     g.IntVar(kI).DoubleVar(kD).TextVar(kT).IntVar(kIA, {2, 3}).DoubleVar(kDA, {4}).TextVar(kTA, {3});
     g.IntVar(kG, {}, 0, 1, 0, 2);  // group 2

@@ -62,7 +62,7 @@ struct SysVarRun {
 
 TEST(SysVar, ConstantsAndEngineWideValues) {
   g_Process.dataDirNotWritable = 1;
-  g_SysVarUserByte = 1;
+  g_UserSettings.sysVarUserByte = 1;
   g_EngineOptions.soundMode = 2;
   struct Case {
     int32_t number;
@@ -79,7 +79,7 @@ TEST(SysVar, ConstantsAndEngineWideValues) {
     EXPECT_EQ(IntVar(uint32_t(2000 + i)), cases[i].want) << cases[i].number << "[" << cases[i].index << "]";
   EXPECT_TRUE(r.log.Empty()) << r.log.First();
   g_Process.dataDirNotWritable = 0;
-  g_SysVarUserByte = 0;
+  g_UserSettings.sysVarUserByte = 0;
   g_EngineOptions.soundMode = 0;
 }
 

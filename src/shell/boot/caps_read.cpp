@@ -15,7 +15,7 @@ void Sys_ReadCaps() {
   g_OsVersionCode = Sys_GetOsVersionCode();
   unsigned cpus = std::thread::hardware_concurrency();
   g_ProcessorCount = uint8_t(cpus > 255 ? 255 : cpus == 0 ? 1 : cpus);
-  g_WorkerCount = Sys_WorkerCountFor(g_ProcessorCount, g_MaxWorkers);
+  g_WorkerCount = Sys_WorkerCountFor(g_ProcessorCount, g_UserSettings.maxWorkers);
   std::vector<PlatDisplay> displays = PlatDisplay_List();
   if (displays.empty()) {
     // No display: a common desktop size, so fitting and limits still work.

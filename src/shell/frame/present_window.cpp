@@ -25,7 +25,7 @@ void PaintBlack(WindowRec* rec) {
 void ScaleIntoBuffer(const LayerImage* root, int32_t cw, int32_t ch, bool filtered) {
   int32_t w = static_cast<int32_t>(root->width), h = static_cast<int32_t>(root->height);
   if (filtered) {
-    auto scale = g_UseSSE ? Present_ScaleThreaded2 : Present_ScaleFiltered;
+    auto scale = g_UserSettings.useSSE ? Present_ScaleThreaded2 : Present_ScaleFiltered;
     scale(g_ScreenBuffer.pixels, root->pixels, 0, 0, 100 * (w - 1), 100 * (h - 1), w, h, 100 * cw,
           100 * ch);
   } else {
@@ -57,9 +57,9 @@ void PresentMain(WindowRec* rec, const LayerImage* root, const ScreenView& v) {
     bx = (v.screenW - cw) / 2;
     by = (v.screenH - ch) / 2;
     SetLetterBox(bx, by);
-    if ((g_FitMode != 0 && g_D3dMode.CpuFiltered) || g_WinConfig.fullScreenSecond)
+    if ((g_UserSettings.fitMode != 0 && g_D3dMode.CpuFiltered) || g_WinConfig.fullScreenSecond)
       scaler = 2;
-    else if (g_FitMode != 0)
+    else if (g_UserSettings.fitMode != 0)
       scaler = 1;
     else {
       Blit(rec, root->pixels, w, h, bx, by, cw, ch);

@@ -41,7 +41,7 @@ void Screen_SetScreenSize(int32_t screenW, int32_t screenH) {
 }
 
 bool Screen_GpuResetCondition() {
-  return (g_D3dMode.GpuScaled || g_D3dMode.FullGpu) && g_ResolutionChange;
+  return (g_D3dMode.GpuScaled || g_D3dMode.FullGpu) && g_UserSettings.resolutionChange;
 }
 
 void Screen_ShownSizeFor(int32_t a, int32_t b, int32_t c, int32_t d, int32_t fitMode,
@@ -70,7 +70,7 @@ void Screen_ShownSizeFor(int32_t a, int32_t b, int32_t c, int32_t d, int32_t fit
 
 int Screen_SetBackBufferSize(int32_t a, int32_t b, int32_t c, int32_t d) {
   int32_t w = 0, h = 0;
-  Screen_ShownSizeFor(a, b, c, d, g_FitMode, g_MainSize.maximized && !g_FullScreen,
+  Screen_ShownSizeFor(a, b, c, d, g_UserSettings.fitMode, g_MainSize.maximized && !g_FullScreen,
                       g_DesktopMetrics.width, g_DesktopMetrics.height, &w, &h);
   {
     std::lock_guard<std::mutex> lock(g_ScreenViewLock);
@@ -139,7 +139,7 @@ void RestoreKeptSizes(WindowRec* rec) {
 int Screen_EnterFullScreenGdi(WindowRec* rec, int32_t display) {
   TraceText("DirectX を使用せずにフルスクリーン切替処理開始します.");
   bool gpu = g_D3dMode.GpuScaled || g_D3dMode.FullGpu;
-  if (gpu && g_ResolutionChange) g_D3dResetRequest = 1;
+  if (gpu && g_UserSettings.resolutionChange) g_D3dResetRequest = 1;
   bool found = false;
   for (const PlatDisplayMode& m : ModesOf(display)) {
     if (m.width == g_Screen.screenW && m.height == g_Screen.screenH &&
@@ -148,7 +148,7 @@ int Screen_EnterFullScreenGdi(WindowRec* rec, int32_t display) {
       break;
     }
   }
-  bool desktop = !g_ResolutionChange;
+  bool desktop = !g_UserSettings.resolutionChange;
   if (found && PlatWin_EnterFullscreen(rec->handle, display, g_Screen.screenW, g_Screen.screenH,
                                        static_cast<int32_t>(g_FullScreenDepth), desktop)) {
     TraceText("フルスクリーンに切り替えました.");
@@ -188,7 +188,7 @@ int Screen_EnterFullScreen(WindowRec* rec) {
   g_Screen.keptShownW = g_Screen.shownW.load();
   g_Screen.keptShownH = g_Screen.shownH.load();
   int32_t sw = g_DesktopMetrics.width, sh = g_DesktopMetrics.height;
-  if (g_ResolutionChange) {
+  if (g_UserSettings.resolutionChange) {
     int32_t mw = 0, mh = 0;
     if (Screen_ChooseMode(ModesOf(display), g_DesktopMetrics.width, g_DesktopMetrics.height,
                           rec->logicalW, rec->logicalH, static_cast<int32_t>(g_FullScreenDepth),

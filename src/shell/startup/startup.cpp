@@ -49,7 +49,7 @@ int StepConfig() {
 }
 
 int StepPixelOps() {
-  Pix_InitOps(g_UseSSE, g_UseSSE2);
+  Pix_InitOps(g_UserSettings.useSSE, g_UserSettings.useSSE2);
   return 0;
 }
 
@@ -282,7 +282,7 @@ int StepEmote() {
     r.fullGpu = 1;
     r.gpuScaling = 0;
     if (r.cpuScaleChoice > 1) r.cpuScaleChoice = 1;
-    g_ResolutionChange = 0;
+    g_UserSettings.resolutionChange = 0;
   }
   return 0;
 }

@@ -16,6 +16,6 @@ void Media_FillWindow0(MediaWindowInfo* out) {
   out->screenH = v.screenH;
   out->boxX = v.boxX;
   out->boxY = v.boxY;
-  out->fitMode = g_FitMode;
+  out->fitMode = g_UserSettings.fitMode;
   out->handle = rec->handle;
 }

@@ -157,7 +157,7 @@ void Win_OnPosChanged(WindowRec* rec) {
     g_MainSize.maxKeptShownW = g_MainSize.maxKeptShownH = 0;
     g_MainSize.maxKeptScreenW = g_MainSize.maxKeptScreenH = 0;
     Screen_RequestBuffer(g_Screen.shownW, g_Screen.shownH);
-    if (g_D3dMode.GpuScaled && g_ResolutionChange) g_D3dResetRequest = 1;
+    if (g_D3dMode.GpuScaled && g_UserSettings.resolutionChange) g_D3dResetRequest = 1;
     return;
   }
   if (!g_MainSize.maximized || !rec->handle) return;
@@ -177,7 +177,7 @@ void Win_OnMove(WindowRec* rec) {
   if (static_cast<uint32_t>(i) != g_CurrentMonitor) {
     g_CurrentMonitor = static_cast<uint32_t>(i);
     if ((g_D3dMode.GpuScaled || g_D3dMode.FullGpu) && !g_FullScreen &&
-        !g_MainSize.maximized && g_ResolutionChange)
+        !g_MainSize.maximized && g_UserSettings.resolutionChange)
       g_D3dResetRequest = 1;
   }
 }

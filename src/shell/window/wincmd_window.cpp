@@ -171,7 +171,7 @@ void ApplyMinimize(WindowRec* rec) {
   PlatWin_Restore(rec->handle);
   g_MainSize.restorePending = 0;
   g_MainSize.maximized = 0;
-  if (g_ResolutionChange) g_D3dResetRequest = 1;
+  if (g_UserSettings.resolutionChange) g_D3dResetRequest = 1;
   Win_RedrawAll(rec);
 }
 
@@ -196,7 +196,7 @@ void ApplyThickFrame(WindowRec* rec) {
   g_MainSize.frameChanged = 1;
   uint32_t style = Win_GetStyle(rec);
   Win_SetStyle(rec, on ? style | kWsThickFrame : style & ~kWsThickFrame);
-  if (g_D3dMode.GpuScaled && g_ResolutionChange) g_D3dResetRequest = 1;
+  if (g_D3dMode.GpuScaled && g_UserSettings.resolutionChange) g_D3dResetRequest = 1;
 }
 
 // The later steps, from the flags and buttons on.

@@ -324,7 +324,7 @@ void Wnd_DestroyMenuAndQuit(WindowRec* rec) {
 }
 
 void Win_OnTitleDoubleClick(WindowRec* rec) {
-  if (!g_TitleDoubleClickSwitch) {
+  if (!g_UserSettings.titleDoubleClickSwitch) {
     g_RedrawCountdown = 1;
     return;
   }

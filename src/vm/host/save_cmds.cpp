@@ -169,7 +169,7 @@ int SavePath(int cmd, int nameId, std::string* host, std::string* name) {
     Err_ScriptF(rc, 1, Cmd_Name(cmd), given);
     return -1;
   }
-  *host = Fs_ResolvePath(g_SavePath + *name);
+  *host = Fs_ResolvePath(g_UserSettings.savePath + *name);
   return 0;
 }
 

@@ -94,8 +94,8 @@ int64_t SysVar_Get(uint32_t number, int64_t index) {
     }
     case 108: return kEngineVersion;
     case 110: return int64_t(g_VmPassCounter);
-    case 112: return g_SavePlace;
-    case 121: return g_SysVarUserByte;
+    case 112: return g_UserSettings.savePlace;
+    case 121: return g_UserSettings.sysVarUserByte;
     case 124: return g_SysVarCountValue;
     case 126: {
       const ObjNode* root = g_TreeRoots[kTreeTask].root;
