@@ -2,9 +2,7 @@
 // processors, workers, desktop. Sys_ReadCaps (shell) fills them.
 #include "base/base.h"
 
-uint8_t g_OsVersionCode = 255;
-uint8_t g_ProcessorCount = 1;
-uint8_t g_WorkerCount = 1;
+MachineCaps g_Caps;
 DesktopMetrics g_DesktopMetrics;
 
 namespace {

@@ -60,10 +60,13 @@ void Cfg_ApplyDrawLevel(int level, bool layeredWindow);
 // g_UserSettings.savePath holds it.
 std::string Cfg_SaveFolderFor(uint32_t place);
 
-// Capabilities.
-extern uint8_t g_OsVersionCode;   // 255 here: not a Windows version
-extern uint8_t g_ProcessorCount;  // at most 255
-extern uint8_t g_WorkerCount;     // min(max(1, processors), g_UserSettings.maxWorkers)
+// Capabilities of the machine, read by Sys_ReadCaps at start-up.
+struct MachineCaps {
+  uint8_t osVersionCode = 255;  // 255 here: not a Windows version
+  uint8_t processorCount = 1;   // at most 255
+  uint8_t workerCount = 1;      // min(max(1, processors), g_UserSettings.maxWorkers)
+};
+extern MachineCaps g_Caps;
 // The desktop of the monitor the main window is on: the one holder of its
 // size. Sys_ReadCaps fills it at start-up, the screen modes follow a move
 // to another monitor (Screen_SetDesktopSize). Before the machine is read it
