@@ -36,7 +36,7 @@ void Sys_ProbeTempFile();
 int32_t Res_GetBinSize();
 void Timer_BeginPeriod();
 void Timer_EndPeriod();
-// Starts the pixel workers (g_WorkerCount of them); 0, or -1 after 100010
+// Starts the pixel workers (g_Caps.workerCount of them); 0, or -1 after 100010
 // when a worker thread could not be started.
 int Thread_StartWorkers();
 // Starts the frame thread when g_EngineOptions.frameThreadMode is set; 0, or -1 after

@@ -189,9 +189,9 @@ TEST(SysCaps, ReadCapsFillsWorkersAndDesktop) {
   setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
   g_UserSettings.maxWorkers = 1;
   Sys_ReadCaps();
-  EXPECT_EQ(g_OsVersionCode, 255);
-  EXPECT_GE(g_ProcessorCount, 1);
-  EXPECT_EQ(g_WorkerCount, 1);
+  EXPECT_EQ(g_Caps.osVersionCode, 255);
+  EXPECT_GE(g_Caps.processorCount, 1);
+  EXPECT_EQ(g_Caps.workerCount, 1);
   EXPECT_GT(g_DesktopMetrics.width, 0);
   EXPECT_GT(g_DesktopMetrics.height, 0);
   EXPECT_TRUE(g_DesktopMetrics.refreshRate == -1 || g_DesktopMetrics.refreshRate >= 60);

@@ -27,9 +27,9 @@ uint8_t g_FakeOs = 255;
 uint8_t g_FakeWorkers = 0;
 int FakeCaps() {
   Sys_ReadCaps();
-  g_OsVersionCode = g_FakeOs;
+  g_Caps.osVersionCode = g_FakeOs;
   if (g_FakeDesktopW) g_DesktopMetrics.width = g_FakeDesktopW, g_DesktopMetrics.height = g_FakeDesktopH;
-  if (g_FakeWorkers) g_WorkerCount = g_FakeWorkers;
+  if (g_FakeWorkers) g_Caps.workerCount = g_FakeWorkers;
   return 0;
 }
 

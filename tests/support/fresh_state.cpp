@@ -157,8 +157,7 @@ void KeepAll() {
   Keep(g_InputOptions);
   Keep(g_ButtonMap);
   Keep(g_UserSettings);
-  Keep(g_ProcessorCount);
-  Keep(g_WorkerCount);
+  Keep(g_Caps);
   Keep(g_RenderSettings);
   Keep(g_DesktopMetrics);
   Keep(g_EngineConfig);

@@ -12,10 +12,10 @@ constexpr int kDefaultDesktopHeight = 1080;
 }  // namespace
 
 void Sys_ReadCaps() {
-  g_OsVersionCode = Sys_GetOsVersionCode();
+  g_Caps.osVersionCode = Sys_GetOsVersionCode();
   unsigned cpus = std::thread::hardware_concurrency();
-  g_ProcessorCount = uint8_t(cpus > 255 ? 255 : cpus == 0 ? 1 : cpus);
-  g_WorkerCount = Sys_WorkerCountFor(g_ProcessorCount, g_UserSettings.maxWorkers);
+  g_Caps.processorCount = uint8_t(cpus > 255 ? 255 : cpus == 0 ? 1 : cpus);
+  g_Caps.workerCount = Sys_WorkerCountFor(g_Caps.processorCount, g_UserSettings.maxWorkers);
   std::vector<PlatDisplay> displays = PlatDisplay_List();
   if (displays.empty()) {
     // No display: a common desktop size, so fitting and limits still work.

@@ -59,7 +59,7 @@ int StepCaps() {
 }
 
 int StepOsVersion() {
-  if (g_OsVersionCode < 1 || g_OsVersionCode > 19) return 0;
+  if (g_Caps.osVersionCode < 1 || g_Caps.osVersionCode > 19) return 0;
   static const std::string kCaption = Text_Utf8ToSjis("エラー");
   static const std::string kText = Text_Utf8ToSjis("Windows95/NT3.5/NT4 では起動できません。");
   Sys_MessageBoxF(kCaption.c_str(), "%s", kText.c_str());

@@ -111,7 +111,7 @@ void Timer_BeginPeriod() {}
 void Timer_EndPeriod() {}
 
 int Thread_StartWorkers() {
-  if (Gfx_StartWorkers(g_WorkerCount) == 0) return 0;
+  if (Gfx_StartWorkers(g_Caps.workerCount) == 0) return 0;
   Err_Show(100010, 1);
   return -1;
 }

@@ -85,13 +85,13 @@ std::vector<std::string> SysInfo_Lines() {
   std::vector<std::string> out;
   PlatCpuInfo cpu = PlatSys_Cpu();
   if (cpu.hasCpuid) g_ProcessorName = cpu.brand;
-  Add(out, "OS_VER = %d", int(g_OsVersionCode));
+  Add(out, "OS_VER = %d", int(g_Caps.osVersionCode));
   Add(out, "CPU_NAME = %s", g_ProcessorName.c_str());
   Add(out, "CPU_MMX = %d", int(g_CpuFeatures.mmx));
   Add(out, "CPU_SSE = %d", int(g_CpuFeatures.sse));
   Add(out, "CPU_SSE2 = %d", int(g_CpuFeatures.sse2));
-  Add(out, "CPU_CORENUM = %d", int(g_ProcessorCount));
-  Add(out, "CPU_COREUSE = %d", int(g_WorkerCount));
+  Add(out, "CPU_CORENUM = %d", int(g_Caps.processorCount));
+  Add(out, "CPU_COREUSE = %d", int(g_Caps.workerCount));
   Add(out, "DirectX_VER = %d", int(g_DirectXVersion));
   uint64_t total = 0, avail = 0;
   PlatSys_Memory(&total, &avail);

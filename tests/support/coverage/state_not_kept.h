@@ -43,7 +43,6 @@ inline constexpr NotKept kNotKept[] = {
     {"g_PackLenTable", "filled by Pack_InitNameTable, the same every time"},
     {"g_SceneKey", "filled by Pack_InitNameTable, the same every time"},
     {"g_FrameScramble", "constant pattern, written only by its own test"},
-    {"g_OsVersionCode", "constant: not a Windows version"},
     {"g_DirectXVersion", "probe result, the same on one host"},
     {"g_ProcessorName", "probe result, the same on one host"},
     {"g_Gl", "GL entry points, loaded again with every context"},
