@@ -123,27 +123,30 @@ constexpr uint8_t kThreadNeverStarted = 255, kThreadRunning = 0, kThreadEnded = 
 extern std::atomic<uint8_t> g_SoundThreadState;
 extern std::atomic<uint8_t> g_FrameThreadState;
 
-// ---- Pacing values that scripts set (command 29) -------------------------
-extern uint32_t g_FrameRate;        // frames per second, 60 at start
-extern uint32_t g_FrameSkipOn;      // frame-skip option, 1 at start
-
-// ---- Play timers and the inactive pause bytes (play_timers.cpp) ----------
-// Read by the system variables, set by the settings command, moved by the
-// shell's inactive pause. Set by the start-up before the frame thread
-// starts, then touched by the frame alone.
+// ---- The frame's clock as scripts set it (play_timers.cpp) ---------------
 struct PlayTimer {
   uint8_t running = 1;
   uint32_t stamp = 0;   // time at which it was stopped
   uint32_t offset = 0;  // subtracted from the time to give the play time
 };
 constexpr int kPlayTimerCount = 4;
-extern std::array<PlayTimer, kPlayTimerCount> g_PlayTimers;
+
+// The pacing values (command 29) and the four play timers. Set by the
+// start-up before the frame thread starts, then touched by the frame alone:
+// the scripts' commands, the system variables and the shell's inactive pause.
+struct FrameClock {
+  uint32_t frameRate = 60;   // frames per second
+  uint32_t frameSkipOn = 1;  // frame-skip option
+  std::array<PlayTimer, kPlayTimerCount> playTimers;
+};
+extern FrameClock g_FrameClock;
 
 void Timer_StartAll(uint32_t now);            // every offset = now (start-up)
 uint32_t Timer_Read(int index, uint32_t now); // (now or stamp) - offset
 void Timer_Stop(int index, uint32_t now);
 void Timer_Start(int index, uint32_t now);
 
+// ---- The inactive pause bytes (play_timers.cpp) ---------------------------
 // Written by the frame (the pause, the settings command) and read by the
 // sound thread's focus pause as well.
 extern std::atomic<uint8_t> g_InactivePaused;   // the engine's inactive pause is on

@@ -1,13 +1,14 @@
-// The four play timers of the scripts. A timer reads as (now while running,
-// else its stamp) minus its offset.
+// The frame's clock: the pacing values and the four play timers of the
+// scripts. A timer reads as (now while running, else its stamp) minus its
+// offset.
 #include "base/engine_state.h"
 
-std::array<PlayTimer, kPlayTimerCount> g_PlayTimers;
+FrameClock g_FrameClock;
 std::atomic<uint8_t> g_InactivePaused{0};
 std::atomic<uint8_t> g_RunWhenInactive{1};
 
 void Timer_StartAll(uint32_t now) {
-  for (PlayTimer& t : g_PlayTimers) {
+  for (PlayTimer& t : g_FrameClock.playTimers) {
     t.running = 1;
     t.stamp = 0;
     t.offset = now;
@@ -16,13 +17,13 @@ void Timer_StartAll(uint32_t now) {
 
 uint32_t Timer_Read(int index, uint32_t now) {
   if (index < 0 || index >= kPlayTimerCount) return 0;
-  const PlayTimer& t = g_PlayTimers[size_t(index)];
+  const PlayTimer& t = g_FrameClock.playTimers[size_t(index)];
   return (t.running ? now : t.stamp) - t.offset;
 }
 
 void Timer_Stop(int index, uint32_t now) {
   if (index < 0 || index >= kPlayTimerCount) return;
-  PlayTimer& t = g_PlayTimers[size_t(index)];
+  PlayTimer& t = g_FrameClock.playTimers[size_t(index)];
   if (!t.running) return;
   t.running = 0;
   t.stamp = now;
@@ -32,7 +33,7 @@ void Timer_Stop(int index, uint32_t now) {
 // count as play time.
 void Timer_Start(int index, uint32_t now) {
   if (index < 0 || index >= kPlayTimerCount) return;
-  PlayTimer& t = g_PlayTimers[size_t(index)];
+  PlayTimer& t = g_FrameClock.playTimers[size_t(index)];
   if (t.running) return;
   t.offset += now - t.stamp;
   t.stamp = 0;

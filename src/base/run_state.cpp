@@ -18,9 +18,6 @@ EngineOptions g_EngineOptions;
 std::atomic<uint8_t> g_SoundThreadState{kThreadNeverStarted};
 std::atomic<uint8_t> g_FrameThreadState{kThreadNeverStarted};
 
-uint32_t g_FrameRate = 60;
-uint32_t g_FrameSkipOn = 1;
-
 void Sys_LocalTime(int32_t out[8]) {
   using namespace std::chrono;
   auto now = system_clock::now();
