@@ -11,7 +11,7 @@
 // entry does nothing (the engine runs without windows then).
 struct VmHostHooks {
   // Frame pacing at a new rate: the per-second counters move on and the
-  // frame clock restarts (g_FrameRate is already set).
+  // frame clock restarts (g_FrameClock.frameRate is already set).
   void (*frameRateChanged)() = nullptr;
   // The block-screen-saver byte of the main window.
   void (*setBlockScreenSaver)(uint8_t on) = nullptr;

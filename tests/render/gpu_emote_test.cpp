@@ -219,8 +219,8 @@ TEST_F(GpuEmote, ThePacingAdvancesAPlayerTheWalkDidNotDraw) {
   StartWithLibrary(4, 2);
   AddTextured("bg", 4, 2, Px(10, 20, 30, 255), 0, 0, 1);
   AddCharacter("ch", 2)->visible = 0;
-  const uint32_t rate = g_FrameRate;
-  g_FrameRate = 60;
+  const uint32_t rate = g_FrameClock.frameRate;
+  g_FrameClock.frameRate = 60;
   Clock_SetManual(true, 1000);
   Frame_ResetClock();
   Frame_WaitNext();
@@ -231,7 +231,7 @@ TEST_F(GpuEmote, ThePacingAdvancesAPlayerTheWalkDidNotDraw) {
   }
   Clock_SetManual(false);
   Frame_ResetClock();
-  g_FrameRate = rate;
+  g_FrameClock.frameRate = rate;
   Lines log = fake.Lines();
   int first = Find(log, "254 h1 60.000");
   EXPECT_GE(first, 0);

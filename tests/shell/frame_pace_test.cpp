@@ -10,8 +10,8 @@ class FramePace : public ::testing::Test {
   void SetUp() override {
     Clock_SetManual(true, 100000);
     Frame_ResetClock();
-    g_FrameRate = 60;
-    g_FrameSkipOn = 1;
+    g_FrameClock.frameRate = 60;
+    g_FrameClock.frameSkipOn = 1;
     g_Pacing.last = Clock_Ms32();
   }
   void TearDown() override { Clock_SetManual(false); }
@@ -45,7 +45,7 @@ TEST_F(FramePace, LateFramesSkipOnlyWhenThreeFramesLate) {
   };
   for (const Case& c : cases) {
     SetUp();
-    g_FrameSkipOn = c.option;
+    g_FrameClock.frameSkipOn = c.option;
     Frame_WaitNext();  // 16 ms frame
     g_Pacing.last = Clock_Ms32();
     Clock_Advance(c.work);
@@ -54,7 +54,7 @@ TEST_F(FramePace, LateFramesSkipOnlyWhenThreeFramesLate) {
 }
 
 TEST_F(FramePace, ZeroRateDoesNotDivideByZero) {
-  g_FrameRate = 0;
+  g_FrameClock.frameRate = 0;
   uint64_t start = Clock_Ms64();
   EXPECT_EQ(Frame_WaitNext(), 0);
   EXPECT_EQ(Clock_Ms64() - start, 1000u);

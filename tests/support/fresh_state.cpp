@@ -147,9 +147,7 @@ void KeepAll() {
   Keep(g_EngineOptions);
   Keep(g_SoundThreadState);
   Keep(g_FrameThreadState);
-  Keep(g_FrameRate);
-  Keep(g_FrameSkipOn);
-  Keep(g_PlayTimers);
+  Keep(g_FrameClock);
   Keep(g_InactivePaused);
   Keep(g_RunWhenInactive);
   Keep(g_KeyCounters);

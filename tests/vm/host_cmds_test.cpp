@@ -61,11 +61,11 @@ TEST(HostCmds, FrameRateIsClampedSoPacingNeverDividesByZero) {
   for (const Case& c : cases) {
     HostRun r([&](fx::Scene& s) { s.Cmd("framerate", {{"fps", fx::Int(c.fps)}, {"skip", fx::Int(0)}}); });
     ASSERT_EQ(r.loaded, 0);
-    EXPECT_EQ(g_FrameRate, c.want) << c.fps;
-    EXPECT_EQ(g_FrameSkipOn, 0u);
+    EXPECT_EQ(g_FrameClock.frameRate, c.want) << c.fps;
+    EXPECT_EQ(g_FrameClock.frameSkipOn, 0u);
   }
-  g_FrameRate = 60;
-  g_FrameSkipOn = 1;
+  g_FrameClock.frameRate = 60;
+  g_FrameClock.frameSkipOn = 1;
 }
 
 TEST(HostCmds, LabelExists) {
@@ -272,7 +272,7 @@ TEST(HostCmds, PlayTimersCountAcrossTheTickWrap) {
   EXPECT_EQ(IntVar(kA, 3), 7000);  // a value other than 0 or 1 changes nothing
   EXPECT_EQ(IntVar(kI), 2904);     // the tick itself wrapped
   EXPECT_EQ(DblVar(kD), 7000.0);
-  EXPECT_EQ(g_PlayTimers[2].stamp, 0u);
+  EXPECT_EQ(g_FrameClock.playTimers[2].stamp, 0u);
   Timer_StartAll(Clock_Ms32());
   Clock_SetManual(false);
 }

@@ -23,7 +23,7 @@ static void CountPacedFrame(FramePacing& p) {
 int Frame_WaitNext() {
   FramePacing& p = g_Pacing;
   // A rate of 0 would divide by zero; the slowest pace is one frame a second.
-  uint32_t fps = g_FrameRate ? g_FrameRate : 1;
+  uint32_t fps = g_FrameClock.frameRate ? g_FrameClock.frameRate : 1;
   uint32_t frame16 = 65536000u / fps;
   uint32_t now = Clock_Ms32();
   p.frameTime = now;
@@ -45,7 +45,7 @@ int Frame_WaitNext() {
   } else {
     uint32_t over = elapsed - frame;
     if (over >= kFrameCatchUpLimitMs) over = 0;
-    skip = (over >= 3 * frame && g_FrameSkipOn) ? 1 : 0;
+    skip = (over >= 3 * frame && g_FrameClock.frameSkipOn) ? 1 : 0;
     p.last = p.frameTime + over;
   }
   p.sleeping = 0;

@@ -13,7 +13,7 @@ void App_BeginInactivePause() {
 // The paused time is added to every running timer's offset.
 void App_EndInactivePause() {
   uint32_t d = Clock_Ms32() - s_pauseStart;
-  for (PlayTimer& t : g_PlayTimers)
+  for (PlayTimer& t : g_FrameClock.playTimers)
     if (t.running) t.offset += d;
   g_InactivePaused = 0;
   s_pauseStart = 0;

@@ -76,10 +76,10 @@ int32_t Cmd_FrameRate() {
   if (Arg_Given(kFps)) {
     int64_t fps = Arg_Int(kFps, 60);
     fps = fps < kFrameRateMin ? kFrameRateMin : fps > kFrameRateMax ? kFrameRateMax : fps;
-    g_FrameRate = uint32_t(fps);
+    g_FrameClock.frameRate = uint32_t(fps);
     if (g_VmHostHooks.frameRateChanged) g_VmHostHooks.frameRateChanged();
   }
-  if (Arg_Given(kSkip)) g_FrameSkipOn = uint32_t(Arg_Int(kSkip, 1));
+  if (Arg_Given(kSkip)) g_FrameClock.frameSkipOn = uint32_t(Arg_Int(kSkip, 1));
   return 0;
 }
 
@@ -116,8 +116,8 @@ int32_t Cmd_Settings() {
     int id = kSetTimer1 + k;
     if (!Arg_Given(id)) continue;
     uint8_t want = uint8_t(Arg_Int(id, 0));
-    if (g_PlayTimers[size_t(k)].running == 1 && want == 0) Timer_Stop(k, now);
-    else if (g_PlayTimers[size_t(k)].running == 0 && want == 1) Timer_Start(k, now);
+    if (g_FrameClock.playTimers[size_t(k)].running == 1 && want == 0) Timer_Stop(k, now);
+    else if (g_FrameClock.playTimers[size_t(k)].running == 0 && want == 1) Timer_Start(k, now);
   }
   return 0;
 }
