@@ -24,10 +24,6 @@ struct KeyCounters {
   std::array<uint8_t, kKeyCount> edge{};
   std::array<uint64_t, kKeyCount> presses{};
 };
-// Frame thread: updated once per frame by the shell's Input_UpdateFrame.
-extern KeyCounters g_KeyCounters;
-// Pressed bytes (bit 7 down) of the frame being updated.
-extern std::array<uint8_t, kKeyCount> g_KeyPressed;
 
 struct InputOptions {
   uint8_t keyboard = 1, mouseKeys = 1, joysticks = 0, autoHide = 1;
@@ -35,9 +31,19 @@ struct InputOptions {
   int32_t joyCount = 0;
   uint8_t joysticksPresent = 0;
 };
-extern InputOptions g_InputOptions;
 
-// Button map of the numbers 147-275, 281-408 and 415-542: the key number of
-// each of the 128 buttons (a byte each).
 constexpr int kButtonMapSize = 128;
-extern uint8_t g_ButtonMap[kButtonMapSize];
+
+// The frame's input: the counters, the pressed bytes, the options the
+// start-up and the scripts set, and the button map the system variables set.
+struct InputState {
+  // Frame thread: updated once per frame by the shell's Input_UpdateFrame.
+  KeyCounters keyCounters;
+  // Pressed bytes (bit 7 down) of the frame being updated.
+  std::array<uint8_t, kKeyCount> keyPressed{};
+  InputOptions inputOptions;
+  // Button map of the numbers 147-275, 281-408 and 415-542: the key number
+  // of each of the 128 buttons (a byte each).
+  uint8_t buttonMap[kButtonMapSize] = {};
+};
+extern InputState g_Input;
