@@ -13,7 +13,7 @@ namespace {
 
 int64_t KeyCounter(int32_t key) {
   if (key < 0 || key >= kKeyCount) return 0;
-  return g_KeyCounters.counter[size_t(key)];
+  return g_Input.keyCounters.counter[size_t(key)];
 }
 
 bool SkipHeld() {

@@ -38,10 +38,10 @@ TEST_F(E2eDemo, EnterBrightensTheSun) {
   InstallDemo();
   ASSERT_EQ(Sys_Startup(), 0);
   ASSERT_EQ(Frames(5), 5);
-  g_KeyCounters.counter[13] = 7;
+  g_Input.keyCounters.counter[13] = 7;
   if (Var_GetIntElement(demo::kVarKeys, 13) != 7)
     GTEST_SKIP() << "system variable 144 is not answered by the shell yet";
-  g_KeyCounters.counter[13] = 0;
+  g_Input.keyCounters.counter[13] = 0;
   LayerImage* sun = Layer_Record(Obj_FindByPath(g_TreeRoots[kTreeLayer].root, "W0/sun.0",
                                                 kObjFindLeaf | kObjFindQuiet));
   ASSERT_NE(sun, nullptr);

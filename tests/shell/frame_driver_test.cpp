@@ -116,10 +116,10 @@ TEST_F(FrameDriver, SystemVariablesReadTheShellsCounters) {
   ASSERT_TRUE(SysVar_GetShell(110, 0, &v));
   EXPECT_EQ(uint64_t(v), g_VmPassCounter);
   // Keys: 144 by key number, 147.. by the button map, 281.. press counts.
-  g_KeyCounters.counter[1] = 5;
-  g_KeyCounters.counter[13] = -3;
-  g_KeyCounters.presses[13] = 2;
-  g_ButtonMap[0] = 13;
+  g_Input.keyCounters.counter[1] = 5;
+  g_Input.keyCounters.counter[13] = -3;
+  g_Input.keyCounters.presses[13] = 2;
+  g_Input.buttonMap[0] = 13;
   struct Case { int32_t n; int64_t index, want; };
   const Case cases[] = {
       {144, 1, 5}, {144, 0, 0}, {144, -1, 0}, {144, 5000, 0}, {147, 0, -3}, {281, 0, 2},

@@ -67,25 +67,25 @@ TEST(InputCounters, PressHoldReleaseCounts) {
   std::vector<int64_t> seen;
   for (int i = 0; i < 3; ++i) {
     Frame();
-    seen.push_back(g_KeyCounters.counter['A']);
+    seen.push_back(g_Input.keyCounters.counter['A']);
   }
   Plat_InjectKey(kScA, false, 0);
   for (int i = 0; i < 2; ++i) {
     Frame();
-    seen.push_back(g_KeyCounters.counter['A']);
+    seen.push_back(g_Input.keyCounters.counter['A']);
   }
   EXPECT_EQ(seen, (std::vector<int64_t>{1, 2, 3, -1, -2}));
-  EXPECT_EQ(g_KeyCounters.presses['A'], 1u);
-  EXPECT_EQ(g_KeyCounters.counter['B'], -5);  // never pressed: counts down from 0
-  EXPECT_EQ(g_KeyCounters.counter[0], -2);    // the any key followed A
+  EXPECT_EQ(g_Input.keyCounters.presses['A'], 1u);
+  EXPECT_EQ(g_Input.keyCounters.counter['B'], -5);  // never pressed: counts down from 0
+  EXPECT_EQ(g_Input.keyCounters.counter[0], -2);    // the any key followed A
 }
 
 TEST(InputCounters, SidedModifierAlsoPressesTheGenericKey) {
   ASSERT_NE(ActiveMain(), nullptr);
   Plat_InjectKey(kScLCtrl, true, 0);
   Frame();
-  EXPECT_EQ(g_KeyCounters.counter[162], 1);
-  EXPECT_EQ(g_KeyCounters.counter[17], 1);
+  EXPECT_EQ(g_Input.keyCounters.counter[162], 1);
+  EXPECT_EQ(g_Input.keyCounters.counter[17], 1);
 }
 
 TEST(InputCounters, NoActiveWindowReleasesEverything) {
@@ -101,12 +101,12 @@ TEST(InputCounters, NoActiveWindowReleasesEverything) {
   Plat_InjectButton(1, true, 0, 10, 10);
   MouseInside(rec);
   Frame();
-  EXPECT_EQ(g_KeyCounters.counter[13], 1);
-  EXPECT_EQ(g_KeyCounters.counter[1], 1);
+  EXPECT_EQ(g_Input.keyCounters.counter[13], 1);
+  EXPECT_EQ(g_Input.keyCounters.counter[1], 1);
   rec->active = 0;
   Frame();
-  EXPECT_EQ(g_KeyCounters.counter[13], -1);
-  EXPECT_EQ(g_KeyCounters.counter[1], -1);
+  EXPECT_EQ(g_Input.keyCounters.counter[13], -1);
+  EXPECT_EQ(g_Input.keyCounters.counter[1], -1);
   EXPECT_EQ(g_ActiveWindow.load(), -1);
 }
 
@@ -117,13 +117,13 @@ TEST(InputCounters, WheelPressesKeyFiveForOneFrame) {
   Plat_InjectWheel(0, 1);
   Plat_InjectWheel(0, 1);  // two notches before the frame still press once
   Frame();
-  EXPECT_EQ(g_KeyCounters.counter[5], 1);
-  EXPECT_EQ(g_KeyCounters.presses[5], 1u);
+  EXPECT_EQ(g_Input.keyCounters.counter[5], 1);
+  EXPECT_EQ(g_Input.keyCounters.presses[5], 1u);
   Frame();
-  EXPECT_EQ(g_KeyCounters.counter[5], -1);
+  EXPECT_EQ(g_Input.keyCounters.counter[5], -1);
   Plat_InjectWheel(0, -1);
   Frame();
-  EXPECT_EQ(g_KeyCounters.counter[6], 1);
+  EXPECT_EQ(g_Input.keyCounters.counter[6], 1);
 }
 
 TEST(InputCounters, MouseMoveIsKeySeven) {
@@ -132,9 +132,9 @@ TEST(InputCounters, MouseMoveIsKeySeven) {
   MouseInside(rec);
   Plat_InjectMotion(0, 5, 5);
   Frame();
-  EXPECT_EQ(g_KeyCounters.counter[7], 1);
+  EXPECT_EQ(g_Input.keyCounters.counter[7], 1);
   Frame();
-  EXPECT_EQ(g_KeyCounters.counter[7], -1);
+  EXPECT_EQ(g_Input.keyCounters.counter[7], -1);
 }
 
 TEST(InputCounters, FarOutsideKeepsOnlyWhatIsHeld) {
@@ -146,17 +146,17 @@ TEST(InputCounters, FarOutsideKeepsOnlyWhatIsHeld) {
   Plat_InjectButton(1, true, 0, 100, 100);
   Frame();
   EXPECT_EQ(rec->outside, 0);
-  EXPECT_EQ(g_KeyCounters.counter[1], 1);
+  EXPECT_EQ(g_Input.keyCounters.counter[1], 1);
   PlatMouse_SetFake(true, c.x - 500, c.y + 100);  // left with the button held
   Frame();
   EXPECT_EQ(rec->farOutside, 1);
-  EXPECT_EQ(g_KeyCounters.counter[1], 2);
+  EXPECT_EQ(g_Input.keyCounters.counter[1], 2);
   Plat_InjectButton(2, true, 0, -500, 100);  // a press outside presses nothing
   Frame();
-  EXPECT_LT(g_KeyCounters.counter[2], 0);
+  EXPECT_LT(g_Input.keyCounters.counter[2], 0);
   Plat_InjectButton(1, false, 0, -500, 100);
   Frame();
-  EXPECT_EQ(g_KeyCounters.counter[1], -1);
+  EXPECT_EQ(g_Input.keyCounters.counter[1], -1);
 }
 
 TEST(InputMouse, PositionUsesLetterBoxAndShownSize) {
@@ -201,7 +201,7 @@ TEST(InputJoystick, AxesWithDeadZoneAndButtons) {
   };
   for (const Case& c : cases) {
     Input_JoyKeys(2, true, c.x, c.y, c.buttons);
-    const uint8_t* p = g_KeyPressed.data() + 384 + 36 * 2;
+    const uint8_t* p = g_Input.keyPressed.data() + 384 + 36 * 2;
     EXPECT_EQ(p[0] != 0, c.left) << c.x;
     EXPECT_EQ(p[1] != 0, c.right) << c.x;
     EXPECT_EQ(p[2] != 0, c.up) << c.y;
@@ -212,7 +212,7 @@ TEST(InputJoystick, AxesWithDeadZoneAndButtons) {
 }
 
 TEST(InputJoystick, FakePadHotPlugAndUnplugReleases) {
-  g_InputOptions.joysticks = 1;
+  g_Input.inputOptions.joysticks = 1;
   EXPECT_EQ(Input_InitJoysticks(), 0);
   PlatJoyState st;
   st.buttons = 1u << 2;  // button 3
@@ -220,22 +220,22 @@ TEST(InputJoystick, FakePadHotPlugAndUnplugReleases) {
   PlatJoy_FakeAttach(1, st);  // plugged in after start
   Input_PollJoysticks();
   const int base = 384 + 36;
-  EXPECT_EQ(g_KeyCounters.counter[base + 0], 1);  // left
-  EXPECT_EQ(g_KeyCounters.counter[base + 6], 1);  // button 3
-  EXPECT_EQ(g_InputOptions.joysticksPresent, 1);
+  EXPECT_EQ(g_Input.keyCounters.counter[base + 0], 1);  // left
+  EXPECT_EQ(g_Input.keyCounters.counter[base + 6], 1);  // button 3
+  EXPECT_EQ(g_Input.inputOptions.joysticksPresent, 1);
   Input_PollJoysticks();
-  EXPECT_EQ(g_KeyCounters.counter[base + 6], 2);
+  EXPECT_EQ(g_Input.keyCounters.counter[base + 6], 2);
   PlatJoy_FakeDetach(1);
   Input_PollJoysticks();
-  EXPECT_EQ(g_KeyCounters.counter[base + 6], -1);  // released, not held for ever
-  EXPECT_EQ(g_KeyCounters.counter[base + 0], -1);
+  EXPECT_EQ(g_Input.keyCounters.counter[base + 6], -1);  // released, not held for ever
+  EXPECT_EQ(g_Input.keyCounters.counter[base + 0], -1);
 }
 
 TEST(InputCursor, HidesAfterTheDelayAndShowsOnMove) {
   ASSERT_EQ(Win_CreateMain(), 0);
   WindowRec* rec = g_WindowRecs[0];
   rec->farOutside = 0;
-  g_KeyCounters.counter[0] = 1;  // a key held
+  g_Input.keyCounters.counter[0] = 1;  // a key held
   Cursor_UpdateAutoHide(rec, 1000, false);
   EXPECT_EQ(rec->hideTimerOn, 1);
   Cursor_UpdateAutoHide(rec, 3500, false);
@@ -243,7 +243,7 @@ TEST(InputCursor, HidesAfterTheDelayAndShowsOnMove) {
   Cursor_UpdateAutoHide(rec, 3501, false);
   EXPECT_EQ(g_CursorShown.load(), 0);
   EXPECT_EQ(g_CursorPending.load(), 2);
-  g_KeyCounters.counter[7] = 1;  // the mouse moved
+  g_Input.keyCounters.counter[7] = 1;  // the mouse moved
   Cursor_UpdateAutoHide(rec, 3600, false);
   EXPECT_EQ(g_CursorShown.load(), 1);
   EXPECT_EQ(g_CursorPending.load(), 1);

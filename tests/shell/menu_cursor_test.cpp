@@ -57,13 +57,13 @@ TEST(CursorCmd, ModesByTable) {
     g_CursorShown = c.before.shown;
     g_CursorPending = 0;
     g.rec->hideTimerOn = c.before.timerOn;
-    g_InputOptions.autoHide = c.before.autoHide;
+    g_Input.inputOptions.autoHide = c.before.autoHide;
     g.Run();
     EXPECT_TRUE(g.log.Empty()) << c.what << ": " << g.log.First();
     EXPECT_EQ(g_CursorShown.load(), c.after.shown) << c.what;
     EXPECT_EQ(g_CursorPending.load(), c.after.pending) << c.what;
     EXPECT_EQ(g.rec->hideTimerOn, c.after.timerOn) << c.what;
-    EXPECT_EQ(g_InputOptions.autoHide, c.after.autoHide) << c.what;
+    EXPECT_EQ(g_Input.inputOptions.autoHide, c.after.autoHide) << c.what;
   }
 }
 
@@ -75,24 +75,24 @@ TEST(CursorCmd, AutoHideAfterTheModes) {
   g.Run();
   ASSERT_EQ(g_CursorShown.load(), 0);
   g.rec->outside = g.rec->farOutside = 0;  // the mouse is over the window
-  g_KeyCounters.counter[7] = 1;  // the mouse moved
+  g_Input.keyCounters.counter[7] = 1;  // the mouse moved
   Cursor_UpdateAutoHide(g.rec, 10000, false);
   EXPECT_EQ(g_CursorShown.load(), 0);
-  g_KeyCounters.counter[7] = 0;
+  g_Input.keyCounters.counter[7] = 0;
 
   g_CursorShown = 1;
-  g_InputOptions.autoHide = 1;
-  g_KeyCounters.counter[0] = 1;  // a key held starts the timer
+  g_Input.inputOptions.autoHide = 1;
+  g_Input.keyCounters.counter[0] = 1;  // a key held starts the timer
   Cursor_UpdateAutoHide(g.rec, 1000, false);
-  g_KeyCounters.counter[0] = 0;
+  g_Input.keyCounters.counter[0] = 0;
   ASSERT_EQ(g.rec->hideTimerOn, 1);
   Cursor_UpdateAutoHide(g.rec, 1000 + kCursorHideDelayMs, false);
   EXPECT_EQ(g_CursorShown.load(), 1) << "not before the delay has passed";
   Cursor_UpdateAutoHide(g.rec, 1001 + kCursorHideDelayMs, false);
   EXPECT_EQ(g_CursorShown.load(), 0);
-  g_KeyCounters.counter[7] = 1;
+  g_Input.keyCounters.counter[7] = 1;
   Cursor_UpdateAutoHide(g.rec, 5000, false);
-  g_KeyCounters.counter[7] = 0;
+  g_Input.keyCounters.counter[7] = 0;
   EXPECT_EQ(g_CursorShown.load(), 1);
 }
 
@@ -105,7 +105,7 @@ TEST(CursorCmd, KeptSettings) {
   });
   ASSERT_TRUE(g.loaded);
   g.Run();
-  EXPECT_EQ(g_InputOptions.hideDelayMs, 700u);
+  EXPECT_EQ(g_Input.inputOptions.hideDelayMs, 700u);
   EXPECT_EQ(g.rec->showOnMove, 0);
   EXPECT_EQ(g.rec->showOnButton, 0);
   EXPECT_EQ(g.rec->showOnWheel, 2);

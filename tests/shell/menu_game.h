@@ -42,7 +42,7 @@ class MenuGame : public cmdgame::ShellGame {
     }
     g_CursorState = CursorState{};
     g_TrayState = TrayState{};
-    g_InputOptions = InputOptions{};
+    g_Input.inputOptions = InputOptions{};
     g_CursorShown = 1;
     g_CursorPending = 0;
   }

@@ -150,10 +150,7 @@ void KeepAll() {
   Keep(g_FrameClock);
   Keep(g_InactivePaused);
   Keep(g_RunWhenInactive);
-  Keep(g_KeyCounters);
-  Keep(g_KeyPressed);
-  Keep(g_InputOptions);
-  Keep(g_ButtonMap);
+  Keep(g_Input);
   Keep(g_UserSettings);
   Keep(g_Caps);
   Keep(g_RenderSettings);

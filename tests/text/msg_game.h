@@ -29,7 +29,7 @@ class MsgGame : public fx::GameTest {
     ASSERT_EQ(Msg_CreateRecord(), 0);
     Font_EnumFaces();
     Clock_SetManual(true, 5000);
-    g_KeyCounters.counter.fill(0);
+    g_Input.keyCounters.counter.fill(0);
     errors.Clear();
     g_QuitRequested = 0;
     g_ShutdownRequested = 0;
@@ -57,7 +57,7 @@ class MsgGame : public fx::GameTest {
   }
   void Frames(int n) { RunGameFrames(n); }
   // Presses (counter 1) or holds (counter > 1) a key for the next frame.
-  static void Key(int key, int64_t counter) { g_KeyCounters.counter[size_t(key)] = counter; }
+  static void Key(int key, int64_t counter) { g_Input.keyCounters.counter[size_t(key)] = counter; }
   static int64_t I(uint32_t var, int64_t index = 0) { return Var_GetIntElement(var, index); }
   static std::string T(uint32_t var, int64_t index = 0) {
     const char* s = Var_GetStringElement(var, index);

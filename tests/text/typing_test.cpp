@@ -18,7 +18,7 @@ class Typing : public ::testing::Test {
     errors.Clear();
     g_MsgCurrent->layer = layer.node;
     task.msgFlag = 0;
-    g_KeyCounters.counter.fill(0);
+    g_Input.keyCounters.counter.fill(0);
     g_MsgShowAll = 0;
   }
   void TearDown() override { Clock_SetManual(false); }
@@ -37,7 +37,7 @@ class Typing : public ::testing::Test {
     task.msgFlag = 1;
   }
   void Step() { Msg_StepTask(&task); }
-  void Key(int key, int64_t counter) { g_KeyCounters.counter[size_t(key)] = counter; }
+  void Key(int key, int64_t counter) { g_Input.keyCounters.counter[size_t(key)] = counter; }
   size_t Drawn() const { return FakeDraws().size(); }
 
   TestLayer layer{400, 200};

@@ -6,13 +6,13 @@ static_assert(kJoyKeyBase + kJoyKeyStride * kJoystickMax <= kKeyCount, "joystick
 static_assert(kPlatJoySlots == kJoystickMax, "one slot per joystick");
 
 int Input_InitJoysticks() {
-  g_InputOptions.joyCount = PlatJoy_Init();
-  g_InputOptions.joysticksPresent = g_InputOptions.joyCount > 0 ? 1 : 0;
-  return g_InputOptions.joysticksPresent;
+  g_Input.inputOptions.joyCount = PlatJoy_Init();
+  g_Input.inputOptions.joysticksPresent = g_Input.inputOptions.joyCount > 0 ? 1 : 0;
+  return g_Input.inputOptions.joysticksPresent;
 }
 
 void Input_JoyKeys(int j, bool answered, uint32_t x, uint32_t y, uint32_t buttons) {
-  uint8_t* p = g_KeyPressed.data() + kJoyKeyBase + kJoyKeyStride * j;
+  uint8_t* p = g_Input.keyPressed.data() + kJoyKeyBase + kJoyKeyStride * j;
   if (!answered) {
     // A pad that no longer answers holds nothing.
     for (int n = 0; n < kJoyKeyStride; ++n) p[n] = 0;
@@ -29,8 +29,8 @@ void Input_JoyKeys(int j, bool answered, uint32_t x, uint32_t y, uint32_t button
 }
 
 void Input_PollJoysticks() {
-  g_InputOptions.joyCount = PlatJoy_Count();
-  g_InputOptions.joysticksPresent = g_InputOptions.joyCount > 0 ? 1 : 0;
+  g_Input.inputOptions.joyCount = PlatJoy_Count();
+  g_Input.inputOptions.joysticksPresent = g_Input.inputOptions.joyCount > 0 ? 1 : 0;
   for (int j = 0; j < kJoystickMax; ++j) {
     PlatJoyState st;
     bool answered = PlatJoy_Read(j, &st);

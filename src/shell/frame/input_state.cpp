@@ -70,20 +70,20 @@ MousePos MouseFor(const WindowRec* rec, const ScreenView& v, int32_t gx, int32_t
 
 const std::array<uint8_t, kKeyTableSize> g_KeyTable = BuildKeyTable();
 
-void Input_KeyStayUp(int key) { g_KeyCounters.counter[key] -= 1; }
+void Input_KeyStayUp(int key) { g_Input.keyCounters.counter[key] -= 1; }
 void Input_KeyPress(int key) {
-  g_KeyCounters.counter[key] = 1;
-  g_KeyCounters.edge[key] = 2;
-  g_KeyCounters.presses[key] += 1;
+  g_Input.keyCounters.counter[key] = 1;
+  g_Input.keyCounters.edge[key] = 2;
+  g_Input.keyCounters.presses[key] += 1;
 }
 void Input_KeyRelease(int key) {
-  g_KeyCounters.counter[key] = -1;
-  g_KeyCounters.edge[key] = 0;
+  g_Input.keyCounters.counter[key] = -1;
+  g_Input.keyCounters.edge[key] = 0;
 }
-void Input_KeyStayDown(int key) { g_KeyCounters.counter[key] += 1; }
+void Input_KeyStayDown(int key) { g_Input.keyCounters.counter[key] += 1; }
 
 void Input_RunTransition(int key) {
-  int i = g_KeyCounters.edge[key] + ((g_KeyPressed[key] & 0x80) ? 1 : 0);
+  int i = g_Input.keyCounters.edge[key] + ((g_Input.keyPressed[key] & 0x80) ? 1 : 0);
   g_KeyTransitions[i & 3](key);
 }
 
@@ -137,17 +137,17 @@ void Main_PollInput() {
 namespace {
 
 void UpdateMouseKeys(int32_t active, int32_t wheel, uint8_t moved) {
-  if (!g_InputOptions.mouseKeys) return;
+  if (!g_Input.inputOptions.mouseKeys) return;
   const WindowRec* rec = active >= 0 ? g_WindowRecs[active] : nullptr;
   static constexpr int kMouseKeys[] = {1, 2, 4, 5, 6, 7};
   if (rec && rec->farOutside) {
     // Far outside the window only what is already held stays held.
     for (int k : kMouseKeys)
-      if (g_KeyCounters.counter[k] <= 0) g_KeyPressed[k] = 0;
+      if (g_Input.keyCounters.counter[k] <= 0) g_Input.keyPressed[k] = 0;
   } else if (rec) {
-    if (wheel > 0) g_KeyPressed[5] = 0x80;
-    if (wheel < 0) g_KeyPressed[6] = 0x80;
-    g_KeyPressed[7] = moved;
+    if (wheel > 0) g_Input.keyPressed[5] = 0x80;
+    if (wheel < 0) g_Input.keyPressed[6] = 0x80;
+    g_Input.keyPressed[7] = moved;
   }
   // Without an active window the buttons read as released (the sample is
   // empty), rather than keeping whatever they counted last.
@@ -155,19 +155,19 @@ void UpdateMouseKeys(int32_t active, int32_t wheel, uint8_t moved) {
 }
 
 void UpdateKeyboard() {
-  if (!g_InputOptions.keyboard) return;
+  if (!g_Input.inputOptions.keyboard) return;
   uint8_t any = 0;
   // Nearly every key stays up from one frame to the next: with the usual
   // stay-up transition in the table it is called directly, not through the
   // table for each of them.
   const bool plainStayUp = g_KeyTransitions[0] == Input_KeyStayUp;
   for (uint8_t k : g_KeyTable) {
-    uint8_t down = g_KeyPressed[k] & 0x80;
+    uint8_t down = g_Input.keyPressed[k] & 0x80;
     any |= down;
-    if (plainStayUp && !down && g_KeyCounters.edge[k] == 0) Input_KeyStayUp(k);
+    if (plainStayUp && !down && g_Input.keyCounters.edge[k] == 0) Input_KeyStayUp(k);
     else Input_RunTransition(k);
   }
-  g_KeyPressed[0] = any;
+  g_Input.keyPressed[0] = any;
   Input_RunTransition(0);
 }
 
@@ -193,11 +193,11 @@ void Input_UpdateFrame() {
     rec->outside = m.outside;
     rec->farOutside = m.farOutside;
   }
-  std::copy(std::begin(s.pressed), std::end(s.pressed), g_KeyPressed.begin());
+  std::copy(std::begin(s.pressed), std::end(s.pressed), g_Input.keyPressed.begin());
   g_ActiveWindow = s.active;
   UpdateMouseKeys(s.active, s.wheel, s.moved);
   UpdateKeyboard();
-  if (g_InputOptions.joysticks) Input_PollJoysticks();
+  if (g_Input.inputOptions.joysticks) Input_PollJoysticks();
   if (WindowRec* main = g_WindowRecs[0]) Cursor_UpdateAutoHide(main, g_Pacing.frameTime, false);
   Cursor_ApplyPending();
   App_UpdateInactivePause(g_WindowRecs[0] && g_WindowRecs[0]->active);

@@ -15,10 +15,10 @@
 namespace {
 
 int64_t Hold(int64_t key) {
-  return key >= 0 && key < kKeyCount ? g_KeyCounters.counter[size_t(key)] : 0;
+  return key >= 0 && key < kKeyCount ? g_Input.keyCounters.counter[size_t(key)] : 0;
 }
 int64_t Presses(int64_t key) {
-  return key >= 0 && key < kKeyCount ? int64_t(g_KeyCounters.presses[size_t(key)]) : 0;
+  return key >= 0 && key < kKeyCount ? int64_t(g_Input.keyCounters.presses[size_t(key)]) : 0;
 }
 
 // Key number of joystick `j`'s direction d (0..3); -1 outside the table.
@@ -39,13 +39,13 @@ int32_t MouseOf(int window, bool y) {
 
 bool KeyVariable(int32_t n, int64_t index, int64_t* out) {
   if (n == 144) return *out = index > 0 ? Hold(index) : 0, true;
-  if (n >= 147 && n <= 275) return *out = n - 147 < kButtonMapSize ? Hold(g_ButtonMap[n - 147]) : 0, true;
+  if (n >= 147 && n <= 275) return *out = n - 147 < kButtonMapSize ? Hold(g_Input.buttonMap[n - 147]) : 0, true;
   if (n >= 276 && n <= 279) return *out = Hold(JoyDirectionKey(index, n - 276)), true;
   if (n == 280) return *out = Hold(JoyButtonKey(index)), true;
-  if (n >= 281 && n <= 408) return *out = Presses(g_ButtonMap[n - 281]), true;
+  if (n >= 281 && n <= 408) return *out = Presses(g_Input.buttonMap[n - 281]), true;
   if (n >= 410 && n <= 413) return *out = Presses(JoyDirectionKey(index, n - 410)), true;
   if (n == 414) return *out = Presses(JoyButtonKey(index)), true;
-  if (n >= 415 && n <= 542) return *out = g_ButtonMap[n - 415], true;
+  if (n >= 415 && n <= 542) return *out = g_Input.buttonMap[n - 415], true;
   if (n >= 543 && n <= 546) {
     int64_t k = JoyDirectionKey(index, n - 543);
     return *out = k < 0 ? 0 : k, true;

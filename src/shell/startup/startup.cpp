@@ -265,7 +265,7 @@ int StepSoundThread() { return Snd_Start() == 0 ? 0 : -1; }
 
 int StepJoysticks() {
   g_EngineOptions.joystickEnabled = uint8_t(Input_InitJoysticks());
-  g_InputOptions.joysticks = g_EngineOptions.joystickEnabled;
+  g_Input.inputOptions.joysticks = g_EngineOptions.joystickEnabled;
   return 0;
 }
 
@@ -305,7 +305,7 @@ int StepScripts() {
     App_RequestQuit();
     return 1;
   }
-  std::memcpy(g_ButtonMap, g_CmdTable.tail, kButtonMapSize);
+  std::memcpy(g_Input.buttonMap, g_CmdTable.tail, kButtonMapSize);
   return 0;
 }
 

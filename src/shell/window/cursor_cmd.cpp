@@ -33,16 +33,16 @@ void ApplyMode(WindowRec* rec, int64_t mode) {
         g_CursorShown = 0;
       }
       rec->hideTimerOn = 0;
-      g_InputOptions.autoHide = 0;
+      g_Input.inputOptions.autoHide = 0;
       break;
     case 1:
       if (!g_CursorShown && !rec->hideTimerOn) Cursor_RequestShow();
-      g_InputOptions.autoHide = 1;
+      g_Input.inputOptions.autoHide = 1;
       break;
     case 2:
       Cursor_RequestShow();
       rec->hideTimerOn = 0;
-      g_InputOptions.autoHide = 0;
+      g_Input.inputOptions.autoHide = 0;
       break;
     default: break;
   }
@@ -105,7 +105,7 @@ int32_t Cmd_Cursor() {
   WindowRec* rec = g_WindowRecs[0];
   if (!rec) return 0;
   if (Arg_Given(kMode)) ApplyMode(rec, Arg_Int(kMode, 0));
-  if (Arg_Given(kDelay)) g_InputOptions.hideDelayMs = uint32_t(Arg_Int(kDelay, 0));
+  if (Arg_Given(kDelay)) g_Input.inputOptions.hideDelayMs = uint32_t(Arg_Int(kDelay, 0));
   if (Arg_Given(kOnMove)) rec->showOnMove = uint8_t(Arg_Int(kOnMove, 0));
   if (Arg_Given(kOnButton)) rec->showOnButton = uint8_t(Arg_Int(kOnButton, 0));
   if (Arg_Given(kOnWheel)) rec->showOnWheel = uint8_t(Arg_Int(kOnWheel, 0));

@@ -25,8 +25,8 @@ void Cursor_ApplyPending() {
 }
 
 void Cursor_UpdateAutoHide(WindowRec* rec, uint32_t frameTime, bool menuShown) {
-  const InputOptions& o = g_InputOptions;
-  if (o.autoHide && !rec->hideTimerOn && g_KeyCounters.counter[0] > 0) {
+  const InputOptions& o = g_Input.inputOptions;
+  if (o.autoHide && !rec->hideTimerOn && g_Input.keyCounters.counter[0] > 0) {
     rec->hideTimerOn = 1;
     rec->hideTimerStart = frameTime;
   }
@@ -38,7 +38,7 @@ void Cursor_UpdateAutoHide(WindowRec* rec, uint32_t frameTime, bool menuShown) {
     }
   }
   if (!o.autoHide) return;
-  auto held = [](int k) { return g_KeyCounters.counter[k] > 0; };
+  auto held = [](int k) { return g_Input.keyCounters.counter[k] > 0; };
   bool show = rec->farOutside || menuShown || (held(7) && rec->showOnMove) ||
               ((held(1) || held(2) || held(4)) && rec->showOnButton) ||
               ((held(5) || held(6)) && rec->showOnWheel);

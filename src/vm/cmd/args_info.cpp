@@ -51,14 +51,14 @@ int32_t Cmd_InputOptions() {
   if (Cmd_FetchArgs(50)) return -1;
   // The input state code (shell) owns the options; the cursor request that
   // a mouse-keys change makes belongs to the cursor code.
-  if (Arg_Given(0)) g_InputOptions.keyboard = uint8_t(Arg_Int(0, 0));
-  if (Arg_Given(1)) g_InputOptions.joysticks = uint8_t(Arg_Int(1, 0));
+  if (Arg_Given(0)) g_Input.inputOptions.keyboard = uint8_t(Arg_Int(0, 0));
+  if (Arg_Given(1)) g_Input.inputOptions.joysticks = uint8_t(Arg_Int(1, 0));
   if (Arg_Given(2)) {
-    uint8_t was = g_InputOptions.mouseKeys;
-    g_InputOptions.mouseKeys = uint8_t(Arg_Int(2, 0));
+    uint8_t was = g_Input.inputOptions.mouseKeys;
+    g_Input.inputOptions.mouseKeys = uint8_t(Arg_Int(2, 0));
     // Mouse keys off hide the cursor, on show it again.
-    bool change = (was == 1 && g_InputOptions.mouseKeys == 0) || (was == 0 && g_InputOptions.mouseKeys == 1);
-    if (change && g_VmHostHooks.requestCursor) g_VmHostHooks.requestCursor(g_InputOptions.mouseKeys == 1);
+    bool change = (was == 1 && g_Input.inputOptions.mouseKeys == 0) || (was == 0 && g_Input.inputOptions.mouseKeys == 1);
+    if (change && g_VmHostHooks.requestCursor) g_VmHostHooks.requestCursor(g_Input.inputOptions.mouseKeys == 1);
   }
   return 0;
 }

@@ -126,10 +126,10 @@ namespace {
 // clears it.
 void SetKeyCounter(int64_t key, uint8_t op, int64_t v) {
   if (key <= 0 || key >= int64_t(kKeyCount)) return;
-  int64_t& counter = g_KeyCounters.counter[size_t(key)];
+  int64_t& counter = g_Input.keyCounters.counter[size_t(key)];
   int64_t x = counter;
   VarOp_IntTable[op](&x, v);
-  bool down = g_KeyCounters.edge[size_t(key)] != 0;
+  bool down = g_Input.keyCounters.edge[size_t(key)] != 0;
   counter = (down ? x > 0 : x < 0) ? x : 0;
 }
 }  // namespace
@@ -150,11 +150,11 @@ int SysVar_Assign(uint32_t number, int64_t index, uint8_t op, int64_t v, int* re
   if (number == 144) {
     SetKeyCounter(index, op, v);
   } else if (key) {
-    if (number - 147 < uint32_t(kButtonMapSize)) SetKeyCounter(g_ButtonMap[number - 147], op, v);
+    if (number - 147 < uint32_t(kButtonMapSize)) SetKeyCounter(g_Input.buttonMap[number - 147], op, v);
   } else if (number - 415 < uint32_t(kButtonMapSize)) {
-    int64_t x = g_ButtonMap[number - 415];
+    int64_t x = g_Input.buttonMap[number - 415];
     VarOp_IntTable[op](&x, v);
-    g_ButtonMap[number - 415] = uint8_t(x);
+    g_Input.buttonMap[number - 415] = uint8_t(x);
   }
   return 1;
 }
