@@ -10,10 +10,7 @@
 #include "base/base.h"
 #include "platform/os/os.h"
 
-uint8_t g_ImageExtOrder[5] = {1, 2, 3, 4, 5};
-uint8_t g_SoundExtOrder[2] = {1, 2};
-uint8_t g_DataPackaged = 0;
-FileAppended g_FileAppended;
+FileLookupSettings g_FileLookup;
 MemCacheGroup g_MemCache[kMemCacheGroups];
 
 namespace {
@@ -168,7 +165,7 @@ int File_Lookup(FileRef& ref, const char* name, bool setType) {
     if (setType) ref.type = File_TypeFromExt(name);
     return int(kFileSrcLoose);
   };
-  if (g_FileAppended.present) {
+  if (g_FileLookup.fileAppended.present) {
     int r = File_FindInIndex(ref, name);
     if (r != 0) return r;
     return loose();
@@ -193,7 +190,8 @@ int File_Resolve(FileRef& ref, char* out, const char* name, int kind) {
     if (r < 0) return -1;
     return ref.source >= kFileSrcLoose ? 0 : 1;
   }
-  const uint8_t* order = kind == kResolveImage ? g_ImageExtOrder : g_SoundExtOrder;
+  const uint8_t* order =
+      kind == kResolveImage ? g_FileLookup.imageExtOrder : g_FileLookup.soundExtOrder;
   int places = kind == kResolveImage ? 5 : 2;
   CopyBounded(out, norm, len);
   for (int i = 0; i < places; ++i) {

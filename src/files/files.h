@@ -66,12 +66,7 @@ inline FileImage File_TakeImage(FileRef& ref) {
 }
 
 // ---- Lookup (file_lookup.cpp) ------------------------------------------
-// Extension codes tried by File_Resolve for a name without one, in order;
-// set from the engine configuration file. Image: 1 ".png", 2 ".bmp",
-// 3 ".jpg", 4 ".gif", 5 ".psb"; sound: 1 ".ogg", 2 ".wav"; other values try
-// nothing at that place. Frame thread; written once at start-up.
-extern uint8_t g_ImageExtOrder[5];
-extern uint8_t g_SoundExtOrder[2];
+// How names are tried (g_FileLookup below).
 
 // Type code of a name by its ending (.bmp 1, .png 2, .jpg 3, .gif 4, .psd 7,
 // .qcg 8, .psb 9, .wav 5, .ogg 6, else 0), without regard to case.
@@ -108,12 +103,22 @@ struct FileAppended {
   std::string exePath;    // host path of the executable
   uint64_t packStart = 0; // built size + the block's pack offset
 };
-extern FileAppended g_FileAppended;
 
-// Set when data are appended to the executable or a pack holds
-// "qvbin\qvcfg.qbn": the start-up then skips the compiler link. Written by
-// the start-up and the pack index build, read everywhere after.
-extern uint8_t g_DataPackaged;
+// Where the data are and how names are tried. Written by the start-up (and
+// the pack index build) before the frame thread starts, read after.
+struct FileLookupSettings {
+  FileAppended fileAppended;
+  // Set when data are appended to the executable or a pack holds
+  // "qvbin\qvcfg.qbn": the start-up then skips the compiler link.
+  uint8_t dataPackaged = 0;
+  // Extension codes tried by File_Resolve for a name without one, in order;
+  // set from the engine configuration file. Image: 1 ".png", 2 ".bmp",
+  // 3 ".jpg", 4 ".gif", 5 ".psb"; sound: 1 ".ogg", 2 ".wav"; other values
+  // try nothing at that place.
+  uint8_t imageExtOrder[5] = {1, 2, 3, 4, 5};
+  uint8_t soundExtOrder[2] = {1, 2};
+};
+extern FileLookupSettings g_FileLookup;
 
 // ---- Compiler store (file_store.cpp) -----------------------------------
 // Files handed over by the external compiler, or by a test or tool that

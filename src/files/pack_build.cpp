@@ -47,7 +47,7 @@ bool DecodeEntry(const std::vector<uint8_t>& dir, uint32_t o, uint64_t packSize,
   char* name = ix.names.data() + at;
   for (uint32_t k = 0; k < len; ++k) name[k] = char(~p[5 + k]);
   Str_ToLowerSjisN(name, len);
-  if (std::string_view(name, len) == "qvbin\\qvcfg.qbn") g_DataPackaged = 1;
+  if (std::string_view(name, len) == "qvbin\\qvcfg.qbn") g_FileLookup.dataPackaged = 1;
   ix.hash.push_back(Bytes_GetU32(p));
   ix.pack.push_back(packNo);
   ix.pos.push_back(kPackHeaderSize + o + 4);
@@ -137,9 +137,9 @@ void Permute(std::vector<T>& v, const std::vector<uint64_t>& keys) {
 
 int Pack_BuildIndex() {
   Pack_Reset();
-  if (g_FileAppended.present) {
+  if (g_FileLookup.fileAppended.present) {
     // The executable carries the one pack; it opens at the appended start.
-    const char* exe = g_FileAppended.exePath.c_str();
+    const char* exe = g_FileLookup.fileAppended.exePath.c_str();
     if (Pack_Register(exe, exe) != 0) return -1;
   } else if (Pack_FindArchives(1, ".") != 0) {
     return -1;

@@ -34,7 +34,7 @@ int Pack_Open(PackFile& pf, uint32_t packNo) {
     Pack_Close(pf);
     return -1;
   }
-  uint64_t base = g_FileAppended.present ? g_FileAppended.packStart : 0;
+  uint64_t base = g_FileLookup.fileAppended.present ? g_FileLookup.fileAppended.packStart : 0;
   return Pack_OpenPath(pf, g_PackList.hostPaths[packNo].c_str(), base);
 }
 

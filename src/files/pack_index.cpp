@@ -61,7 +61,7 @@ void Pack_Reset() {
 
 int Pack_Register(const char* name, const char* hostPath) {
   PackFile pf;
-  uint64_t base = g_FileAppended.present ? g_FileAppended.packStart : 0;
+  uint64_t base = g_FileLookup.fileAppended.present ? g_FileLookup.fileAppended.packStart : 0;
   if (Pack_OpenPath(pf, hostPath, base) != 0) {
     Err_ShowF(901040, 1, name);
     return -2;

@@ -76,8 +76,8 @@ int Script_ParseConfig(const uint8_t* data, size_t size, const char* name) {
   c.tileW = TileFor(c.width);
   c.tileH = TileFor(c.height);
   g_EngineConfig = c;
-  std::memcpy(g_ImageExtOrder, c.imageExtOrder, 5);
-  std::memcpy(g_SoundExtOrder, c.soundExtOrder, 2);
+  std::memcpy(g_FileLookup.imageExtOrder, c.imageExtOrder, 5);
+  std::memcpy(g_FileLookup.soundExtOrder, c.soundExtOrder, 2);
   return 0;
 }
 
