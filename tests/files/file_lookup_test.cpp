@@ -64,9 +64,9 @@ TEST(FileLookup, AppendedDataPutPacksBeforeLooseFiles) {
   std::string exe = std::string(4096, 'x');
   g.Write("game.bin", exe + Pack_Build({{"same.txt", "appended"}}));
   g.Write("same.txt", "loose");
-  g_FileAppended.present = 1;
-  g_FileAppended.exePath = g.path() + "/game.bin";
-  g_FileAppended.packStart = exe.size();
+  g_FileLookup.fileAppended.present = 1;
+  g_FileLookup.fileAppended.exePath = g.path() + "/game.bin";
+  g_FileLookup.fileAppended.packStart = exe.size();
   ASSERT_EQ(BuildIndex(), 0);
   EXPECT_EQ(LoadAll("same.txt"), "appended");
   EXPECT_EQ(g_PackList.count, 1u);
@@ -161,14 +161,14 @@ TEST(FileResolve, OrderFromConfigurationAndUnknownCodesSkipped) {
   FileRef ref;
   char out[kFilePathMax];
   const uint8_t gifFirst[5] = {0, 9, 4, 1, 2};
-  std::memcpy(g_ImageExtOrder, gifFirst, 5);
+  std::memcpy(g_FileLookup.imageExtOrder, gifFirst, 5);
   ASSERT_EQ(File_Resolve(ref, out, "a", kResolveImage), 0);
   EXPECT_STREQ(out, "a.gif");
   const uint8_t none[5] = {0, 0, 6, 7, 255};
-  std::memcpy(g_ImageExtOrder, none, 5);
+  std::memcpy(g_FileLookup.imageExtOrder, none, 5);
   EXPECT_EQ(File_Resolve(ref, out, "a", kResolveImage), 1);
-  g_SoundExtOrder[0] = 2;
-  g_SoundExtOrder[1] = 1;
+  g_FileLookup.soundExtOrder[0] = 2;
+  g_FileLookup.soundExtOrder[1] = 1;
   ASSERT_EQ(File_Resolve(ref, out, "s", kResolveSound), 0);
   EXPECT_STREQ(out, "s.wav");
 }

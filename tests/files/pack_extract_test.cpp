@@ -382,7 +382,7 @@ TEST(PackExtract, GameAsPackAndAsStoreReadsBack) {
     for (const auto& [n, b] : game) descs.push_back({n, b, z = !z});
     g.Write("data.qpf", Pack_Build(descs));
     ASSERT_EQ(BuildIndex(), 0);
-    EXPECT_EQ(g_DataPackaged, 1);
+    EXPECT_EQ(g_FileLookup.dataPackaged, 1);
     for (const auto& [n, b] : game) {
       FileRef ref;
       ASSERT_EQ(File_LoadNeeded(ref, n.c_str()), 0) << n;

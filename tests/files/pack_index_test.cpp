@@ -42,7 +42,7 @@ TEST(PackIndex, PacksOfTheGameFolderAndPacOnly) {
   EXPECT_EQ(LoadAll("c.txt"), "<missing>");
   EXPECT_EQ(LoadAll("d.txt"), "<missing>");
   EXPECT_EQ(LoadAll("e.txt"), "<missing>");
-  EXPECT_EQ(g_DataPackaged, 0);
+  EXPECT_EQ(g_FileLookup.dataPackaged, 0);
 }
 
 TEST(PackIndex, RowsSortedAndNamesMatchedCaseInsensitively) {
@@ -126,7 +126,7 @@ TEST(PackIndex, EngineConfigurationInAPackSetsDataPackaged) {
   GameDir g;
   g.Write("game.qpf", Pack_Build({{"QVBIN\\QVCFG.QBN", "cfg"}}));
   ASSERT_EQ(BuildIndex(), 0);
-  EXPECT_EQ(g_DataPackaged, 1);
+  EXPECT_EQ(g_FileLookup.dataPackaged, 1);
   EXPECT_EQ(LoadAll("qvbin\\qvcfg.qbn"), "cfg");
 }
 
@@ -242,7 +242,7 @@ TEST(PackIndex, AppendedPackAtItsOffset) {
   std::string exe(777, '\x7f');
   g.Write("game", exe + Pack_Build({{"qvbin\\qvcfg.qbn", "cfg"}, {"a.txt", "A", true}}));
   g.Write("ignored.qpf", Pack_Build({{"b.txt", "B"}}));
-  g_FileAppended = {1, g.path() + "/game", exe.size()};
+  g_FileLookup.fileAppended = {1, g.path() + "/game", exe.size()};
   ASSERT_EQ(BuildIndex(), 0);
   EXPECT_EQ(LoadAll("a.txt"), "A");
   EXPECT_EQ(LoadAll("b.txt"), "<missing>");

@@ -70,7 +70,7 @@ TEST(ScriptData, GameReadBackFromAPack) {
   ErrCapture log;
   Pack_InitNameTable();
   ASSERT_EQ(Pack_BuildIndex(), 0);
-  EXPECT_EQ(g_DataPackaged, 1);
+  EXPECT_EQ(g_FileLookup.dataPackaged, 1);
   ASSERT_EQ(Obj_CreateSystemRoots(), 0);
   ASSERT_EQ(Script_LoadConfig(), 0);
   ASSERT_EQ(Script_LoadAll(), 0) << log.First();
@@ -199,7 +199,7 @@ TEST(ScriptData, ConfigurationEdges) {
   EXPECT_EQ(g_EngineConfig.width, 1920u);
   EXPECT_EQ(g_EngineConfig.useDesktop, 1);
   EXPECT_STREQ(g_EngineConfig.title, " ");
-  EXPECT_EQ(g_ImageExtOrder[0], 3);
+  EXPECT_EQ(g_FileLookup.imageExtOrder[0], 3);
 }
 
 TEST(ScriptData, VariableCountVersion) {

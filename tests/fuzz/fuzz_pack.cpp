@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream f(file, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(data), std::streamsize(size));
   }
-  g_FileAppended = {1, file, 0};
-  g_DataPackaged = 0;
+  g_FileLookup.fileAppended = {1, file, 0};
+  g_FileLookup.dataPackaged = 0;
   Pack_InitNameTable();
   if (Pack_BuildIndex() == 0) fuzzpack::ExtractAll();
   Pack_Reset();

@@ -117,9 +117,9 @@ TEST(BootAppended, ElfEndOfARealExecutable) {
   EXPECT_EQ(Boot_ReadBuiltSize(), image.size());
   EXPECT_EQ(Boot_CheckAppendedData(), 1);
   EXPECT_EQ(g_AppendedBlock.hasAppendedData, 1);
-  EXPECT_EQ(g_DataPackaged, 1);
+  EXPECT_EQ(g_FileLookup.dataPackaged, 1);
   EXPECT_EQ(g_AppendedBlock.screenSaverMode, 0);
-  EXPECT_EQ(g_FileAppended.packStart, image.size() + 16);
+  EXPECT_EQ(g_FileLookup.fileAppended.packStart, image.size() + 16);
 
   // Not an ELF file: the built size is unknown; the start-up stops with "FS".
   dir.Write("game/tavren", "plain text");

@@ -86,7 +86,7 @@ TEST_F(StartupSeq, RunsEveryStepInOrder) {
       "workers",    "soundthread", "screenmode",   "playtimers",   "gpudevice",
       "framethread"};
   EXPECT_EQ(g_Trace, want);
-  EXPECT_EQ(g_DataPackaged, 1);  // the configuration came from a pack
+  EXPECT_EQ(g_FileLookup.dataPackaged, 1);  // the configuration came from a pack
   EXPECT_EQ(g_Process.dataDir, g_Process.exeDir);
   EXPECT_EQ(g_Process.dataDirNotWritable, 0);
   ASSERT_NE(g_WindowRecs[0], nullptr);

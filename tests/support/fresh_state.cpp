@@ -159,10 +159,7 @@ void KeepAll() {
   Keep(g_Process);
   Keep(g_CompilerLink);
   // Files: where the data are and how names are tried.
-  Keep(g_FileAppended);
-  Keep(g_DataPackaged);
-  Keep(g_ImageExtOrder);
-  Keep(g_SoundExtOrder);
+  Keep(g_FileLookup);
   // VM: the runner's place, the generator, hooks and root makers.
   Keep(g_CurTask);
   Keep(g_VmPassCounter);

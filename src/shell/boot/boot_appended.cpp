@@ -62,10 +62,10 @@ int Boot_CheckAppendedData() {
   g_AppendedBlock.previewSize = h.previewSize;
   g_AppendedBlock.screenSaverMode = h.previewSize != 0;
   g_AppendedBlock.hasAppendedData = 1;
-  g_DataPackaged = 1;
-  g_FileAppended.present = 1;
-  g_FileAppended.exePath = Boot_ProgramFile();
-  g_FileAppended.packStart = uint64_t(built) + h.packOffset;
+  g_FileLookup.dataPackaged = 1;
+  g_FileLookup.fileAppended.present = 1;
+  g_FileLookup.fileAppended.exePath = Boot_ProgramFile();
+  g_FileLookup.fileAppended.packStart = uint64_t(built) + h.packOffset;
   return 1;
 }
 

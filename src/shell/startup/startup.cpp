@@ -105,10 +105,10 @@ int StepFontCover() {
 }
 
 int StepPackIndex() {
-  g_FileAppended.present = g_AppendedBlock.hasAppendedData;
-  g_FileAppended.exePath = Boot_ProgramFile();
-  g_FileAppended.packStart = uint64_t(g_AppendedBlock.builtSize) + g_AppendedBlock.appendedPackOffset;
-  if (g_AppendedBlock.hasAppendedData) g_DataPackaged = 1;
+  g_FileLookup.fileAppended.present = g_AppendedBlock.hasAppendedData;
+  g_FileLookup.fileAppended.exePath = Boot_ProgramFile();
+  g_FileLookup.fileAppended.packStart = uint64_t(g_AppendedBlock.builtSize) + g_AppendedBlock.appendedPackOffset;
+  if (g_AppendedBlock.hasAppendedData) g_FileLookup.dataPackaged = 1;
   return Pack_BuildIndex() ? -1 : 0;
 }
 
@@ -126,7 +126,7 @@ int StepFolderLock() {
 // Packaged data live beside the executable; loose data are compiled and
 // handed over by the compiler, which also names their folder.
 int StepDataDir() {
-  if (g_DataPackaged) {
+  if (g_FileLookup.dataPackaged) {
     g_Process.dataDir = g_Process.exeDir;
     return 0;
   }
