@@ -130,7 +130,7 @@ namespace {
 // the video goes down, installed before main whenever cursors are part of
 // the program (without them there is no shape to forget).
 const bool kVideoQuitHookInstalled = [] {
-  g_PlatVideoQuitHook = PlatCursor_ForgetScreen;
+  g_PlatWindowHooks.platVideoQuitHook = PlatCursor_ForgetScreen;
   return true;
 }();
 

@@ -125,7 +125,7 @@ bool Translate(const SDL_Event& e, PlatEvent* ev) {
       // Positions are the client area's: a menu bar strip above it takes
       // what happens on it.
       PlatWindow* w = PlatWin_FromSdlId(e.motion.windowID);
-      if (w && g_PlatBarMouseHook && g_PlatBarMouseHook(w, e)) return false;
+      if (w && g_PlatWindowHooks.platBarMouseHook && g_PlatWindowHooks.platBarMouseHook(w, e)) return false;
       ev->msg = PlatMsg::MouseMove;
       ev->window = w ? w->index : -1;
       ev->x = e.motion.x;
@@ -135,7 +135,7 @@ bool Translate(const SDL_Event& e, PlatEvent* ev) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       PlatWindow* w = PlatWin_FromSdlId(e.button.windowID);
-      if (w && g_PlatBarMouseHook && g_PlatBarMouseHook(w, e)) return false;
+      if (w && g_PlatWindowHooks.platBarMouseHook && g_PlatWindowHooks.platBarMouseHook(w, e)) return false;
       ev->msg = e.type == SDL_MOUSEBUTTONDOWN ? PlatMsg::ButtonDown : PlatMsg::ButtonUp;
       ev->window = w ? w->index : -1;
       ev->a = MouseKey(e.button.button);

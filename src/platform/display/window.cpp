@@ -18,9 +18,7 @@
 #include "platform/display/x11_errors.h"
 
 std::mutex g_PlatPresentLock;
-PlatVideoQuitFn g_PlatVideoQuitHook = nullptr;
-PlatBarMouseFn g_PlatBarMouseHook = nullptr;
-PlatBarForgetFn g_PlatBarForgetHook = nullptr;
+PlatWindowHooks g_PlatWindowHooks;
 
 namespace {
 
@@ -75,7 +73,7 @@ bool Plat_VideoInit() {
 }
 
 void Plat_VideoQuit() {
-  if (g_VideoUp && g_PlatVideoQuitHook) g_PlatVideoQuitHook();
+  if (g_VideoUp && g_PlatWindowHooks.platVideoQuitHook) g_PlatWindowHooks.platVideoQuitHook();
   // SDL counts its starts: the display queries may have started the video
   // before the windows did. Every start ends here, so that the next
   // Plat_VideoInit connects again with the driver then asked for.
@@ -124,7 +122,7 @@ PlatWindow* PlatWin_Create(const PlatWindowDesc& desc) {
 
 void PlatWin_Destroy(PlatWindow* w) {
   if (!w) return;
-  if (g_PlatBarForgetHook) g_PlatBarForgetHook(w);
+  if (g_PlatWindowHooks.platBarForgetHook) g_PlatWindowHooks.platBarForgetHook(w);
   std::lock_guard<std::mutex> lock(g_PlatPresentLock);
   g_Windows.erase(std::remove(g_Windows.begin(), g_Windows.end(), w), g_Windows.end());
   // A window someone else destroyed stays known as gone: the requests of

@@ -70,13 +70,17 @@ void PlatEvents_TakeGoneWindows();
 
 // Hooks of the files above, each installed before main by its own file when
 // that file is linked in (without it there is nothing for the hook to do).
-// Video is going down (Plat_VideoQuit): the cursors forget their SDL shapes.
 using PlatVideoQuitFn = void (*)();
-extern PlatVideoQuitFn g_PlatVideoQuitHook;
-// Menu bar strip (platform/ui/menu_bar.cpp), main thread. A mouse event at
-// a window position (SDL's, bar included): true when the bar took it.
 using PlatBarMouseFn = bool (*)(PlatWindow* w, const SDL_Event& e);
-extern PlatBarMouseFn g_PlatBarMouseHook;
-// The window is going (PlatWin_Destroy): its bar is forgotten.
 using PlatBarForgetFn = void (*)(PlatWindow* w);
-extern PlatBarForgetFn g_PlatBarForgetHook;
+struct PlatWindowHooks {
+  // Video is going down (Plat_VideoQuit): the cursors forget their SDL
+  // shapes.
+  PlatVideoQuitFn platVideoQuitHook = nullptr;
+  // Menu bar strip (platform/ui/menu_bar.cpp), main thread. A mouse event
+  // at a window position (SDL's, bar included): true when the bar took it.
+  PlatBarMouseFn platBarMouseHook = nullptr;
+  // The window is going (PlatWin_Destroy): its bar is forgotten.
+  PlatBarForgetFn platBarForgetHook = nullptr;
+};
+extern PlatWindowHooks g_PlatWindowHooks;

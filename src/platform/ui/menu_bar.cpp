@@ -224,8 +224,8 @@ namespace {
 // through these hooks, installed before main whenever the bar is part of the
 // program (without it no window has a bar to answer for).
 const bool kBarHooksInstalled = [] {
-  g_PlatBarMouseHook = PlatMenuBar_OnMouse;
-  g_PlatBarForgetHook = PlatMenuBar_Forget;
+  g_PlatWindowHooks.platBarMouseHook = PlatMenuBar_OnMouse;
+  g_PlatWindowHooks.platBarForgetHook = PlatMenuBar_Forget;
   return true;
 }();
 
