@@ -252,10 +252,8 @@ void KeepAll() {
   // The platform's hooks and fault injections.
   Keep(g_PlatThreadStart);
   Keep(g_PlatVideoReadFaultAt);
-  Keep(g_PlatBarForgetHook);
-  Keep(g_PlatBarMouseHook);
   Keep(g_PlatMenuMeasure);
-  Keep(g_PlatVideoQuitHook);
+  Keep(g_PlatWindowHooks);
   for (int tree = 0; tree < kTreeCount; ++tree) {
     ObjRootMakerFn maker = Obj_RootMaker(tree);
     ObjReleaseFn release = Obj_ReleaseHook(tree);
