@@ -38,11 +38,12 @@ constexpr int32_t kMenuBarItemPad = 8;     // either side of a bar entry's text
 constexpr int32_t kMenuMinWidth = 80;
 constexpr int32_t kMenuBorder = 1;
 
-// Measures the advance of a Shift-JIS text in the menu face; set by the
-// drawing code once its face is open (tests may set their own).
+// Measures the advance of a Shift-JIS text in the menu face
+// (g_PlatMenuHooks.platMenuMeasure; tests may set their own).
 using PlatMenuMeasureFn = int32_t (*)(const std::string& sjis);
-extern PlatMenuMeasureFn g_PlatMenuMeasure;
 int32_t PlatMenu_TextWidth(const std::string& sjis);
+// The measure of the menus' own face, the toolkit's UI face.
+int32_t PlatMenu_UiFaceWidth(const std::string& sjis);
 
 struct PlatMenuBox {
   int32_t x = 0, y = 0, w = 0, h = 0;
@@ -83,10 +84,17 @@ void PlatMenu_DrawBar(const PlatMenu& menu, const PlatMenuLayout& layout, int32_
 uint32_t PlatMenu_TrackPopup(const PlatMenu& menu, int32_t x, int32_t y, PlatWindow* owner);
 // Tests: the screen rectangles of the popup windows open now, the innermost
 // last (empty outside a popup's loop), and a hook called on each event the
-// loop takes.
+// loop takes (g_PlatMenuHooks.platMenuTurnHook).
 std::vector<PlatRect> PlatMenu_OpenPopups();
 using PlatMenuTurnFn = void (*)();
-extern PlatMenuTurnFn g_PlatMenuTurnHook;
+
+// What the menus call that a test may replace: the text measure of their
+// layout and a hook on each turn of a popup's loop. Main thread.
+struct PlatMenuHooks {
+  PlatMenuMeasureFn platMenuMeasure = PlatMenu_UiFaceWidth;
+  PlatMenuTurnFn platMenuTurnHook = nullptr;
+};
+extern PlatMenuHooks g_PlatMenuHooks;
 
 // ---- The menu bar of a window (menu_bar.cpp) --------------------------------
 // Attaches a copy of `menu` (with its submenus) as the window's menu bar, a

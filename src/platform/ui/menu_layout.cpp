@@ -5,16 +5,13 @@
 #include "platform/ui/menu.h"
 #include "platform/ui/ui_window.h"
 
-namespace {
+PlatMenuHooks g_PlatMenuHooks;
 
-int32_t MeasureWithUiFace(const std::string& sjis) { return UiText_Width(sjis, kMenuTextPixels); }
-
-}  // namespace
-
-PlatMenuMeasureFn g_PlatMenuMeasure = MeasureWithUiFace;
+int32_t PlatMenu_UiFaceWidth(const std::string& sjis) { return UiText_Width(sjis, kMenuTextPixels); }
 
 int32_t PlatMenu_TextWidth(const std::string& sjis) {
-  return g_PlatMenuMeasure ? std::max(0, g_PlatMenuMeasure(sjis)) : 0;
+  PlatMenuMeasureFn measure = g_PlatMenuHooks.platMenuMeasure;
+  return measure ? std::max(0, measure(sjis)) : 0;
 }
 
 PlatMenuLayout PlatMenu_LayoutPopup(const PlatMenu& menu) {

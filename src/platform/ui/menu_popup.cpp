@@ -11,8 +11,6 @@
 #include "platform/ui/ui_window.h"
 #include "platform/display/window.h"
 
-PlatMenuTurnFn g_PlatMenuTurnHook = nullptr;
-
 namespace {
 
 // Virtual keys the popup answers.
@@ -182,7 +180,7 @@ bool OnTick(Track& t, int32_t n) {
 void RunLevel(Track& t, int32_t n) {
   UiWindow* w = t.levels[size_t(n)]->win.get();
   UiEnd end = UiWindow_RunModal(w, [&t, n](const UiEvent& ev) {
-    if (g_PlatMenuTurnHook) g_PlatMenuTurnHook();
+    if (g_PlatMenuHooks.platMenuTurnHook) g_PlatMenuHooks.platMenuTurnHook();
     if (t.finished || (t.backTo >= 0 && t.backTo < n)) return false;
     switch (ev.kind) {
       case UiEventKind::KeyDown: return OnKey(t, n, ev.key);
