@@ -10,10 +10,10 @@ namespace {
 
 struct FixedMeasure {
   FixedMeasure() {
-    kept = g_PlatMenuMeasure;
-    g_PlatMenuMeasure = [](const std::string& s) { return int32_t(s.size()) * 8; };
+    kept = g_PlatMenuHooks.platMenuMeasure;
+    g_PlatMenuHooks.platMenuMeasure = [](const std::string& s) { return int32_t(s.size()) * 8; };
   }
-  ~FixedMeasure() { g_PlatMenuMeasure = kept; }
+  ~FixedMeasure() { g_PlatMenuHooks.platMenuMeasure = kept; }
   PlatMenuMeasureFn kept;
 };
 

@@ -248,11 +248,10 @@ void KeepAll() {
   Keep(g_KeyTransitions);
   Keep(g_FlashHost);
   Keep(g_MovieHost);
-  Keep(g_PlatMenuTurnHook);
   // The platform's hooks and fault injections.
   Keep(g_PlatThreadStart);
   Keep(g_PlatVideoReadFaultAt);
-  Keep(g_PlatMenuMeasure);
+  Keep(g_PlatMenuHooks);
   Keep(g_PlatWindowHooks);
   for (int tree = 0; tree < kTreeCount; ++tree) {
     ObjRootMakerFn maker = Obj_RootMaker(tree);
