@@ -106,9 +106,11 @@ std::set<std::string> KeptNames() {
 TEST(ResetCoverage, EveryMutableGlobalIsKeptOrListed) {
   const auto globals = EngineGlobals();
   const auto kept = KeptNames();
-  // Sanity: the symbol table was read and the list parsed.
+  // Sanity: the symbol table was read and the list parsed. The reset keeps
+  // most state a struct at a time, one per lifetime and concern, so a few
+  // dozen Keep lines cover it.
   ASSERT_GT(globals.size(), 100u) << "objdump read nothing from " << ENGINE_ARCHIVE;
-  ASSERT_GT(kept.size(), 100u) << "no Keep lines in " << FRESH_STATE_SOURCE;
+  ASSERT_GE(kept.size(), 10u) << "no Keep lines in " << FRESH_STATE_SOURCE;
   std::set<std::string_view> listed;
   for (const coverage::NotKept& n : coverage::kNotKept) listed.insert(n.name);
   for (const auto& [name, object] : globals) {
