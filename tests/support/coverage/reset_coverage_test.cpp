@@ -89,18 +89,26 @@ std::map<std::string, std::string> EngineGlobals() {
   return out;
 }
 
-// The globals the reset copies back: each Keep(name...) of fresh_state.cpp
-// (a kept field, Keep(g_X.y), counts for its global).
-std::set<std::string> KeptNames() {
+// The globals the reset copies back, by the Keep lines of fresh_state.cpp:
+// Keep(g_X) puts back the whole of g_X; Keep(g_X.y) only that field, so the
+// rest of g_X needs its reason on the list as well.
+struct KeptSets {
+  std::set<std::string> whole, partly;
+};
+
+KeptSets KeptIn(const std::string& source) {
+  KeptSets kept;
+  static const std::regex keep(R"(\n\s*Keep\((\w+)(\.?))");
+  for (auto it = std::sregex_iterator(source.begin(), source.end(), keep); it != std::sregex_iterator(); ++it)
+    ((*it)[2].length() ? kept.partly : kept.whole).insert((*it)[1]);
+  return kept;
+}
+
+KeptSets KeptNames() {
   std::ifstream in(FRESH_STATE_SOURCE);
   std::stringstream text;
   text << in.rdbuf();
-  const std::string s = text.str();
-  std::set<std::string> kept;
-  static const std::regex keep(R"(\n\s*Keep\((\w+))");
-  for (auto it = std::sregex_iterator(s.begin(), s.end(), keep); it != std::sregex_iterator(); ++it)
-    kept.insert((*it)[1]);
-  return kept;
+  return KeptIn(text.str());
 }
 
 TEST(ResetCoverage, EveryMutableGlobalIsKeptOrListed) {
@@ -110,11 +118,18 @@ TEST(ResetCoverage, EveryMutableGlobalIsKeptOrListed) {
   // most state a struct at a time, one per lifetime and concern, so a few
   // dozen Keep lines cover it.
   ASSERT_GT(globals.size(), 100u) << "objdump read nothing from " << ENGINE_ARCHIVE;
-  ASSERT_GE(kept.size(), 10u) << "no Keep lines in " << FRESH_STATE_SOURCE;
+  ASSERT_GE(kept.whole.size(), 10u) << "no Keep lines in " << FRESH_STATE_SOURCE;
   std::set<std::string_view> listed;
   for (const coverage::NotKept& n : coverage::kNotKept) listed.insert(n.name);
   for (const auto& [name, object] : globals) {
-    EXPECT_TRUE(kept.count(name) || listed.count(name))
+    if (kept.partly.count(name)) {
+      EXPECT_TRUE(listed.count(name))
+          << name << " (" << object << ") is put back only field by field: Keep it whole in "
+          << "tests/support/fresh_state.cpp, or list it with the reason the rest need not come back in "
+          << "tests/support/coverage/state_not_kept.h";
+      continue;
+    }
+    EXPECT_TRUE(kept.whole.count(name) || listed.count(name))
         << name << " (" << object << ") is engine state that the tests' reset does not put back: Keep it in "
         << "tests/support/fresh_state.cpp, or list it with its reason in tests/support/coverage/state_not_kept.h";
   }
@@ -127,11 +142,12 @@ TEST(ResetCoverage, TheListNamesOnlyGlobalsTheEngineDefines) {
   std::set<std::string_view> seen;
   for (const coverage::NotKept& n : coverage::kNotKept) {
     EXPECT_TRUE(globals.count(std::string(n.name))) << n.name << " is listed but no longer defined";
-    EXPECT_FALSE(kept.count(std::string(n.name))) << n.name << " is both kept and listed";
+    EXPECT_FALSE(kept.whole.count(std::string(n.name))) << n.name << " is both kept and listed";
     EXPECT_TRUE(seen.insert(n.name).second) << n.name << " is listed twice";
     EXPECT_FALSE(n.why.empty()) << n.name << " has no reason";
   }
-  for (const std::string& k : kept) EXPECT_TRUE(globals.count(k)) << k << " is kept but not a global of the engine";
+  for (const auto* set : {&kept.whole, &kept.partly})
+    for (const std::string& k : *set) EXPECT_TRUE(globals.count(k)) << k << " is kept but not a global of the engine";
 }
 
 // The parser over lines as objdump writes them.
@@ -159,6 +175,19 @@ TEST(ResetCoverage, ReadsOnlyWritableObjects) {
       {"0000000000000000 l     O .bss\t0000000000000008 __sancov_gen_.3", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(MutableGlobal(c.line), c.name) << c.line;
+}
+
+// The Keep lines as the reset writes them: a global whole, a field of one,
+// a trailing comment; a call that only mentions a name is no Keep line.
+TEST(ResetCoverage, ReadsWholeAndFieldKeeps) {
+  const KeptSets kept = KeptIn(
+      "\n  Keep(g_Run);"
+      "\n  Keep(g_Device.capsChecked);"
+      "\n  Keep(g_Flags);  // written while a game runs"
+      "\n  Restorers().push_back(Keep);"
+      "\n  KeepAll(g_Other);");
+  EXPECT_EQ(kept.whole, (std::set<std::string>{"g_Run", "g_Flags"}));
+  EXPECT_EQ(kept.partly, (std::set<std::string>{"g_Device"}));
 }
 
 // Values a case changes come back before the next case.
