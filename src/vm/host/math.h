@@ -12,8 +12,11 @@ constexpr uint32_t kNoVarRef = UINT32_MAX;
 
 // Generator state: 624 words and the index of the next word to temper.
 // The index is kRandStateWords + 1 until the generator is seeded.
-extern uint32_t g_RandState[kRandStateWords];
-extern uint32_t g_RandIndex;
+struct RandGen {
+  uint32_t randState[kRandStateWords]{};
+  uint32_t randIndex = kRandStateWords + 1;
+};
+extern RandGen g_Rand;
 
 // Rand_Seed and Rand_NextU32, which other subsystems call: vm/vm.h.
 

@@ -2,8 +2,7 @@
 #include "vm/host/math.h"
 #include "vm/vm_internal.h"
 
-uint32_t g_RandState[kRandStateWords];
-uint32_t g_RandIndex = kRandStateWords + 1;
+RandGen g_Rand;
 
 namespace {
 

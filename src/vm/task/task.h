@@ -96,32 +96,43 @@ struct CurTask {
   ObjNode* node;
   uint32_t instr;
 };
-extern CurTask g_CurTask;
-extern uint64_t g_VmPassCounter;  // frame driver adds 1 per pass
-extern uint32_t g_VmPassAgain;    // set by a command to ask for another pass
-extern uint8_t g_VmLastResult;    // low byte of the last handler result
 // The inactive pause g_InactivePaused and the run-when-inactive option
 // g_RunWhenInactive are the shell's (shell/frame.h); the handler array is
 // g_RunWhenInactive | !g_InactivePaused.
-// g_EngineOptions.debugMode (the configuration's debug byte) is declared in shell/shell.h
-// and defined with the runner.
-extern uint64_t g_DebugCmdCount;
-// Corners of the screen the mouse was seen in (bits 1, 2, 4, 8), debug mode.
-extern uint8_t g_DebugCornerMask;
+// g_EngineOptions.debugMode (the configuration's debug byte) is the
+// start-up's (base/engine_state.h).
+
+// What a run changes: the runner's place, the pass counters and debug mode's
+// counters. VmRun{} is the state a new process starts with.
+struct VmRun {
+  CurTask curTask{};
+  uint64_t vmPassCounter = 0;  // frame driver adds 1 per pass
+  uint32_t vmPassAgain = 0;    // set by a command to ask for another pass
+  uint8_t vmLastResult = 0;    // low byte of the last handler result
+  uint64_t debugCmdCount = 0;
+  // Corners of the screen the mouse was seen in (bits 1, 2, 4, 8), debug mode.
+  uint8_t debugCornerMask = 0;
+};
+extern VmRun g_VmRun;
 
 // Message typing step of a task (text subsystem). While null the runner only
 // skips tasks whose message flag is set.
 using MsgStepFn = void (*)(TaskRec* task);
-extern MsgStepFn g_MsgStepTaskHook;
 // Waits out the inactive pause from inside the step gate (engine shell).
 // Returns non-zero when the task's turn must end (quit or app closed). While
 // null the step gate only steps.
 using VmPauseWaitFn = int32_t (*)();
-extern VmPauseWaitFn g_VmPauseWaitHook;
 // Asks the player a yes/no question over the main window (engine shell);
 // 1 for yes. While null the answer is no.
 using VmAskYesNoFn = int (*)(const char* textSjis);
-extern VmAskYesNoFn g_VmAskYesNoHook;
+// The runner's hooks, installed once at start-up by the folders above; each
+// is null until then.
+struct VmHooks {
+  MsgStepFn msgStepTaskHook = nullptr;
+  VmPauseWaitFn vmPauseWaitHook = nullptr;
+  VmAskYesNoFn vmAskYesNoHook = nullptr;
+};
+extern VmHooks g_VmHooks;
 
 // ---- What the frame driver and the other folders call ----------------------
 // One frame's script work: passes over the task root while a command asks for

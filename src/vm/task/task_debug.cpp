@@ -8,9 +8,6 @@
 #include "base/base.h"
 #include "vm/vm_internal.h"
 
-uint8_t g_DebugCornerMask = 0;
-VmAskYesNoFn g_VmAskYesNoHook = nullptr;
-
 namespace {
 constexpr uint64_t kDebugSampleEvery = 1024;
 constexpr int32_t kCornerSize = 8;

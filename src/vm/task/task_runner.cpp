@@ -6,13 +6,8 @@
 #include "base/base.h"
 #include "vm/vm_internal.h"
 
-CurTask g_CurTask;
-uint64_t g_VmPassCounter = 0;
-uint32_t g_VmPassAgain = 0;
-uint8_t g_VmLastResult = 0;
-uint64_t g_DebugCmdCount = 0;
-MsgStepFn g_MsgStepTaskHook = nullptr;
-VmPauseWaitFn g_VmPauseWaitHook = nullptr;
+VmRun g_VmRun;
+VmHooks g_VmHooks;
 
 namespace {
 // Children of the nodes being visited, one run per open Vm_RunTasks call.
