@@ -180,10 +180,10 @@ void BM_VmShape(benchmark::State& state) {
     // One untimed run counts the instructions (debug mode counts commands).
     RestartShape(shape);
     g_EngineOptions.debugMode = 1;
-    uint64_t before = g_DebugCmdCount;
+    uint64_t before = g_VmRun.debugCmdCount;
     Vm_RunFramePasses();
     g_EngineOptions.debugMode = 0;
-    instrs = double(g_DebugCmdCount - before);
+    instrs = double(g_VmRun.debugCmdCount - before);
   }
   for (auto _ : state) {
     RestartShape(shape);
@@ -397,7 +397,7 @@ void BM_TaskRunnerLoop(benchmark::State& state) {
     Var_SetIntElement(kLoopVar, 0, 0);
     t->pc = 0;
     t->loopDepth = 0;
-    ++g_VmPassCounter;
+    ++g_VmRun.vmPassCounter;
     Vm_RunTasks(root);
   }
   if (Var_GetIntElement(kLoopVar, 0) != (body == kBodyEmpty ? 0 : kLoopRounds) || g_QuitRequested)

@@ -15,15 +15,15 @@ namespace {
 
 // The running instruction's first descriptor, or null when it has none.
 const ArgDesc* FirstDesc() {
-  const TaskRec* t = g_CurTask.task;
-  if (!t || !t->hasScene || g_CurTask.instr >= t->code.count) return nullptr;
-  if (t->code.argc[g_CurTask.instr] == 0) return nullptr;
-  return t->code.desc[g_CurTask.instr];
+  const TaskRec* t = g_VmRun.curTask.task;
+  if (!t || !t->hasScene || g_VmRun.curTask.instr >= t->code.count) return nullptr;
+  if (t->code.argc[g_VmRun.curTask.instr] == 0) return nullptr;
+  return t->code.desc[g_VmRun.curTask.instr];
 }
 
 // The descriptor's bytes in the scene's expression data, bounded by it.
 bool DescBytes(const ArgDesc* d, const char** bytes, int* len) {
-  const TaskRec* t = g_CurTask.task;
+  const TaskRec* t = g_VmRun.curTask.task;
   if (!d || uint64_t(d->offset) + d->length > t->code.exprSize) return false;
   *bytes = reinterpret_cast<const char*>(t->code.expr + d->offset);
   *len = int(d->length);
@@ -112,7 +112,7 @@ int32_t Cmd_MsgPrint() {
 
 int32_t Cmd_MsgEnd() {
   MessageRec& m = *g_MsgCurrent;
-  TaskRec* t = g_CurTask.task;
+  TaskRec* t = g_VmRun.curTask.task;
   if (t) {
     uint32_t words[2] = {0, 0};
     if (const ArgDesc* d = FirstDesc()) std::memcpy(words, d, sizeof words);

@@ -67,6 +67,6 @@ void ForgetMessageLayer(ObjNode* node) {
 }  // namespace
 
 void Msg_InstallHooks() {
-  g_MsgStepTaskHook = Msg_StepTask;
+  g_VmHooks.msgStepTaskHook = Msg_StepTask;
   g_LayerHooks.clearMessageLayer = ForgetMessageLayer;
 }

@@ -205,7 +205,7 @@ constexpr uint32_t kSysVarPassInt = 53;  // the running call's passed integers
 // Number 48, the running task's innermost LOOP counter (0 outside a loop),
 // for the evaluator's hot paths.
 inline int64_t SysVar_LoopCounter() {
-  const TaskRec* t = g_CurTask.task;
+  const TaskRec* t = g_VmRun.curTask.task;
   const LoopFrame* f = t && t->loopDepth > 0 ? t->loopFrames[t->loopDepth - 1] : nullptr;
   return f ? f->counter : 0;
 }

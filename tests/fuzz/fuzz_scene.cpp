@@ -35,8 +35,8 @@ bool VmHandler(CmdHandler h) {
 
 int32_t Counted() {
   if (++g_Steps > kStepsPerInput) return 1;
-  const TaskRec* t = g_CurTask.task;
-  return g_Orig[t->scene][g_CurTask.instr]();
+  const TaskRec* t = g_VmRun.curTask.task;
+  return g_Orig[t->scene][g_VmRun.curTask.instr]();
 }
 
 // Wraps the handlers of every loaded scene.

@@ -18,8 +18,8 @@ std::vector<CmdHandler> g_Orig[2];
 
 int32_t Counted() {
   if (++g_Steps > kStepsPerInput) return 1;
-  const TaskRec* t = g_CurTask.task;
-  return g_Orig[t->scene][g_CurTask.instr]();
+  const TaskRec* t = g_VmRun.curTask.task;
+  return g_Orig[t->scene][g_VmRun.curTask.instr]();
 }
 
 bool Setup() {

@@ -29,18 +29,18 @@ TEST_F(FrameDriver, HoldCountsFramesOnlyEvenWhenQuitting) {
   s.Jump("SYSTEM_START");
   ASSERT_EQ(Start(), 0);
   ASSERT_EQ(Frames(1), 1);
-  uint64_t frames = g_FrameCounter, passes = g_VmPassCounter;
+  uint64_t frames = g_FrameCounter, passes = g_VmRun.vmPassCounter;
   int64_t v = V();
   g_FrameHold = 1;
   g_QuitRequested = 1;
   EXPECT_EQ(Main_RunFrame(), 0);  // no quit test while held
   EXPECT_EQ(Main_RunFrame(), 0);
   EXPECT_EQ(g_FrameCounter, frames + 2);
-  EXPECT_EQ(g_VmPassCounter, passes);
+  EXPECT_EQ(g_VmRun.vmPassCounter, passes);
   EXPECT_EQ(V(), v);
   g_FrameHold = 0;
   EXPECT_EQ(Main_RunFrame(), 1);  // the quit, before any script runs
-  EXPECT_EQ(g_VmPassCounter, passes);
+  EXPECT_EQ(g_VmRun.vmPassCounter, passes);
   EXPECT_EQ(V(), v);
 }
 
@@ -58,7 +58,7 @@ TEST_F(FrameDriver, PassAgainRunsANewTaskInTheSameFrame) {
           Idle(s);
           if (Start() != 0) std::exit(2);
           Frames(1);
-          bool ok = V() == (pass ? 7 : 0) && g_VmPassCounter == uint64_t(pass ? 2 : 1);
+          bool ok = V() == (pass ? 7 : 0) && g_VmRun.vmPassCounter == uint64_t(pass ? 2 : 1);
           Boot_Shutdown();
           std::exit(ok ? 0 : 1);
         },
@@ -114,7 +114,7 @@ TEST_F(FrameDriver, SystemVariablesReadTheShellsCounters) {
   ASSERT_TRUE(SysVar_GetShell(109, 0, &v));
   EXPECT_EQ(v, 4);
   ASSERT_TRUE(SysVar_GetShell(110, 0, &v));
-  EXPECT_EQ(uint64_t(v), g_VmPassCounter);
+  EXPECT_EQ(uint64_t(v), g_VmRun.vmPassCounter);
   // Keys: 144 by key number, 147.. by the button map, 281.. press counts.
   g_Input.keyCounters.counter[1] = 5;
   g_Input.keyCounters.counter[13] = -3;

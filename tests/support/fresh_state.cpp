@@ -161,18 +161,10 @@ void KeepAll() {
   // Files: where the data are and how names are tried.
   Keep(g_FileLookup);
   // VM: the runner's place, the generator, hooks and root makers.
-  Keep(g_CurTask);
-  Keep(g_VmPassCounter);
-  Keep(g_VmPassAgain);
-  Keep(g_VmLastResult);
-  Keep(g_DebugCmdCount);
-  Keep(g_DebugCornerMask);
-  Keep(g_RandIndex);
-  Keep(g_RandState);
+  Keep(g_VmRun);
+  Keep(g_Rand);
   Keep(g_CmdFlags);  // command 15 writes them while a game runs
-  Keep(g_MsgStepTaskHook);
-  Keep(g_VmPauseWaitHook);
-  Keep(g_VmAskYesNoHook);
+  Keep(g_VmHooks);
   Keep(g_SysVarHooks);
   Keep(g_VmHostHooks);
   Keep(g_SaveLayerHooks);

@@ -261,7 +261,7 @@ TEST_F(Typing, UnknownOpIsReported) {
 
 TEST_F(Typing, RunnerHookTypesTheTask) {
   Msg_InstallHooks();
-  EXPECT_EQ(g_MsgStepTaskHook, &Msg_StepTask);
+  EXPECT_EQ(g_VmHooks.msgStepTaskHook, &Msg_StepTask);
 }
 
 }  // namespace

@@ -222,10 +222,10 @@ TEST(Math, RandomRangeIsInclusiveAndReversible) {
 
 TEST(Rand, Mt19937PublishedOutputs) {
   Rand_Seed(5489);
-  EXPECT_EQ(g_RandState[0], 5489u);
-  EXPECT_EQ(g_RandState[1], 1301868182u);
-  EXPECT_EQ(g_RandState[2], 2938499221u);
-  EXPECT_EQ(g_RandIndex, 624u);
+  EXPECT_EQ(g_Rand.randState[0], 5489u);
+  EXPECT_EQ(g_Rand.randState[1], 1301868182u);
+  EXPECT_EQ(g_Rand.randState[2], 2938499221u);
+  EXPECT_EQ(g_Rand.randIndex, 624u);
   const uint32_t first[] = {3499211612u, 581869302u, 3890346734u, 3586334585u, 545404204u};
   for (uint32_t w : first) EXPECT_EQ(Rand_NextU32(), w);
   for (int i = 5; i < 9999; ++i) Rand_NextU32();
@@ -233,9 +233,9 @@ TEST(Rand, Mt19937PublishedOutputs) {
 }
 
 TEST(Rand, UnseededGeneratorUsesTheDefaultSeed) {
-  EXPECT_EQ(g_RandIndex, 625u);  // as the engine starts
-  for (uint32_t& w : g_RandState) w = 0;
-  g_RandIndex = kRandStateWords + 1;
+  EXPECT_EQ(g_Rand.randIndex, 625u);  // as the engine starts
+  for (uint32_t& w : g_Rand.randState) w = 0;
+  g_Rand.randIndex = kRandStateWords + 1;
   EXPECT_EQ(Rand_NextU32(), 3499211612u);
   Rand_Seed(1);
   EXPECT_EQ(Rand_NextU32(), 1791095845u);  // first output for seed 1
@@ -251,6 +251,6 @@ TEST(Math, UnstorableResultEndsWithMinusOne) {
   MathRun r([&](fx::Scene& s) { Math(s, "abs", fx::Var(kT), &a); });
   ASSERT_EQ(r.loaded, 0);
   EXPECT_TRUE(r.log.Has(101140));
-  EXPECT_EQ(g_VmLastResult, 0xFF);
+  EXPECT_EQ(g_VmRun.vmLastResult, 0xFF);
 }
 }  // namespace

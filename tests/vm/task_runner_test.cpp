@@ -17,25 +17,25 @@
 namespace {
 std::vector<std::string> g_Log;
 
-std::string CurName() { return g_CurTask.node ? g_CurTask.node->name : "?"; }
+std::string CurName() { return g_VmRun.curTask.node ? g_VmRun.curTask.node->name : "?"; }
 int32_t LogYield() {
-  g_Log.push_back(CurName() + std::to_string(g_CurTask.instr));
+  g_Log.push_back(CurName() + std::to_string(g_VmRun.curTask.instr));
   return 1;
 }
 int32_t LogGo() {
-  g_Log.push_back(CurName() + std::to_string(g_CurTask.instr));
+  g_Log.push_back(CurName() + std::to_string(g_VmRun.curTask.instr));
   return 0;
 }
 int32_t WaitTwoPasses() {
-  g_CurTask.task->frameWait = 2;
+  g_VmRun.curTask.task->frameWait = 2;
   return 1;
 }
 int32_t WaitTenMs() {
-  g_CurTask.task->deadlineMs = Clock_Ms64() + 10;
+  g_VmRun.curTask.task->deadlineMs = Clock_Ms64() + 10;
   return 1;
 }
 int32_t AskAnotherPass() {
-  g_VmPassAgain = 1;
+  g_VmRun.vmPassAgain = 1;
   return 1;
 }
 
@@ -72,8 +72,8 @@ class TaskRunner : public testing::Test {
   }
   static TaskRec* Rec(ObjNode* n) { return static_cast<TaskRec*>(n->record); }
   void Pass() {
-    g_VmPassAgain = 0;
-    ++g_VmPassCounter;
+    g_VmRun.vmPassAgain = 0;
+    ++g_VmRun.vmPassCounter;
     Vm_RunTasks(root);
   }
   ObjNode* root = nullptr;
@@ -95,7 +95,7 @@ TEST_F(TaskRunner, HandlersRunUntilOneYields) {
   AddTask(root, "t", 1, s);
   Pass();
   EXPECT_EQ(g_Log, (std::vector<std::string>{"t0", "t1", "t2"}));
-  EXPECT_EQ(g_VmLastResult, 1);
+  EXPECT_EQ(g_VmRun.vmLastResult, 1);
 }
 
 TEST_F(TaskRunner, RunBytesAreAndedBitwise) {
@@ -171,14 +171,14 @@ TEST_F(TaskRunner, MessageFlagStopsCommandsButNotTheMessageStep) {
   g_Typing = Rec(n);
   Pass();
   EXPECT_TRUE(g_Log.empty());
-  g_MsgStepTaskHook = CountMsgStep;
+  g_VmHooks.msgStepTaskHook = CountMsgStep;
   Pass();
   EXPECT_EQ(g_MsgSteps, 1);
   EXPECT_TRUE(g_Log.empty());
   Pass();
   EXPECT_EQ(g_MsgSteps, 2);
   EXPECT_EQ(g_Log, (std::vector<std::string>{"m0"}));
-  g_MsgStepTaskHook = nullptr;
+  g_VmHooks.msgStepTaskHook = nullptr;
 }
 
 namespace {
@@ -205,9 +205,9 @@ TEST_F(TaskRunner, ATaskRunsAtMostOncePerPassWhileTheTreeChanges) {
 TEST_F(TaskRunner, AnotherPassRunsWithinTheFrame) {
   MemScene s({AskAnotherPass, LogYield, LogYield});
   AddTask(root, "p", 1, s);
-  uint64_t before = g_VmPassCounter;
+  uint64_t before = g_VmRun.vmPassCounter;
   Vm_RunFramePasses();
-  EXPECT_EQ(g_VmPassCounter, before + 2);
+  EXPECT_EQ(g_VmRun.vmPassCounter, before + 2);
   EXPECT_EQ(g_Log, (std::vector<std::string>{"p1"}));
 }
 
@@ -292,7 +292,7 @@ int32_t Spin() {
   // Runs itself again: a long stretch of commands within one turn.
   static int left = 0;
   if (left == 0) left = 1024;
-  g_CurTask.task->pc = g_CurTask.instr;
+  g_VmRun.curTask.task->pc = g_VmRun.curTask.instr;
   return --left == 0 ? 1 : 0;
 }
 }  // namespace
@@ -302,7 +302,7 @@ TEST_F(TaskRunner, DebugModeAsksToQuitOnceTheMouseVisitedAllFourCorners) {
   g_DesktopMetrics.width = 800;
   g_DesktopMetrics.height = 600;
   g_WndUi.askYesNo = AnswerYes;
-  g_VmAskYesNoHook = Win_AskYesNoMain;
+  g_VmHooks.vmAskYesNoHook = Win_AskYesNoMain;
   MemScene s({Spin});
   AddTask(root, "spin", 1, s);
   const std::pair<int, int> corners[] = {{0, 0}, {8, 591}, {791, 3}, {799, 599}};
@@ -315,6 +315,6 @@ TEST_F(TaskRunner, DebugModeAsksToQuitOnceTheMouseVisitedAllFourCorners) {
     EXPECT_EQ(g_Asked, k == 3 ? 1 : 0) << k;
   }
   EXPECT_EQ(g_QuitRequested.load(), 1);
-  EXPECT_EQ(g_DebugCornerMask, 0);
+  EXPECT_EQ(g_VmRun.debugCornerMask, 0);
   PlatMouse_SetFake(false);
 }

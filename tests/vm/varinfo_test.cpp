@@ -126,7 +126,7 @@ TEST(VarInfo, UnstorableResultEndsWithMinusOne) {
   });
   ASSERT_EQ(r.loaded, 0);
   EXPECT_TRUE(r.log.Has(101140));
-  EXPECT_EQ(g_VmLastResult, 0xFF);
+  EXPECT_EQ(g_VmRun.vmLastResult, 0xFF);
   EXPECT_EQ(StrVar(kOutT), "keep");
   Script_FreeAll();
 }

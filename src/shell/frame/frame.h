@@ -9,7 +9,7 @@
 #include "vm/vm.h"
 
 // ---- Frame counters (frame_driver.cpp; written by the thread running frames)
-// g_VmPassCounter and g_VmPassAgain are the task runner's (vm/vm.h).
+// g_VmRun.vmPassCounter and g_VmRun.vmPassAgain are the task runner's (vm/vm.h).
 extern std::atomic<uint64_t> g_FrameCounter;  // frames started (tests read it beside the frame thread)
 extern std::atomic<uint8_t> g_FrameHold;  // while set a frame does nothing
 extern uint8_t g_FrameSkip;         // drawing skipped in this frame

@@ -106,7 +106,7 @@ int RunFrameSteps() {
     RedrawAllWindows();
   }
   Input_UpdateFrame();
-  // Vm_RunFramePasses clears g_VmPassAgain, counts the pass and runs the
+  // Vm_RunFramePasses clears g_VmRun.vmPassAgain, counts the pass and runs the
   // task root again while a command asks for it, stopping at a quit.
   Vm_RunFramePasses();
   if (g_QuitRequested) return 1;

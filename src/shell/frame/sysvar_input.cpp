@@ -105,7 +105,7 @@ bool SysVar_GetShell(int32_t n, int64_t index, int64_t* out) {
       else *out = 0;
       return true;
     case 109: *out = int64_t(g_FrameCounter); return true;
-    case 110: *out = int64_t(g_VmPassCounter); return true;
+    case 110: *out = int64_t(g_VmRun.vmPassCounter); return true;
     case 111: *out = Timer_Read(0, now); return true;
     case 133: case 134: *out = MouseOf(0, false); return true;
     case 135: case 136: case 137: *out = MouseOf(n - 134, false); return true;

@@ -64,8 +64,8 @@ int Sys_InitTables() {
   std::memset(g_CmdFlags, 1, sizeof g_CmdFlags);
   Sys_RegisterCommands();
   Vm_InstallErrPlace();
-  g_VmPauseWaitHook = App_WaitInactivePause;
-  g_VmAskYesNoHook = Win_AskYesNoMain;
+  g_VmHooks.vmPauseWaitHook = App_WaitInactivePause;
+  g_VmHooks.vmAskYesNoHook = Win_AskYesNoMain;
   Shell_InstallVmHooks();
   Gfx_InstallSaveHooks();
   Msg_InstallSysVars();

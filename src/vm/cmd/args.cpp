@@ -165,11 +165,11 @@ int Cmd_FetchArgsFrom(int cmd, const ArgDesc* desc, uint8_t argc, const uint8_t*
 }
 
 int Cmd_FetchArgs(int cmd) {
-  const TaskRec* t = g_CurTask.task;
-  if (!t || !t->hasScene || g_CurTask.instr >= t->code.count) {
+  const TaskRec* t = g_VmRun.curTask.task;
+  if (!t || !t->hasScene || g_VmRun.curTask.instr >= t->code.count) {
     Cmd_FetchNoArgs();
     return 0;
   }
-  uint32_t i = g_CurTask.instr;
+  uint32_t i = g_VmRun.curTask.instr;
   return Cmd_FetchArgsFrom(cmd, t->code.desc[i], t->code.argc[i], t->code.expr, false);
 }

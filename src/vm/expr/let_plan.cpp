@@ -75,7 +75,7 @@ bool RunElementRead(const ElementRead& r, int64_t* out) {
   int64_t flat;
   if (a.type != 1 || !FlatIndex(a, index, &flat) || flat >= a.count) return false;
   if (r.array >= kVarFirstUser) *out = a.ints[flat];
-  else if (r.array == kSysVarPassInt) *out = Task_PassedInt(g_CurTask.task, flat);  // a routine's commonest read
+  else if (r.array == kSysVarPassInt) *out = Task_PassedInt(g_VmRun.curTask.task, flat);  // a routine's commonest read
   else if (!SysVar_GetFlow(int32_t(r.array), flat, out)) *out = SysVar_Get(r.array, flat);  // the call values first
   return true;
 }
@@ -94,7 +94,7 @@ namespace {
 }  // namespace
 
 int32_t Cmd_LetPlanned() {
-  const LetPlan& p = *g_CurTask.task->code.letPlan[g_CurTask.instr];
+  const LetPlan& p = *g_VmRun.curTask.task->code.letPlan[g_VmRun.curTask.instr];
   // The target is checked before a read, so that a system variable is
   // never read twice when the general path takes over.
   int64_t* t = TargetInt(p.target);

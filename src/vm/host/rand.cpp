@@ -20,25 +20,25 @@ uint32_t Twist(uint32_t a, uint32_t b, uint32_t mid) {
 void Regenerate() {
   constexpr int n = kRandStateWords;
   for (int i = 0; i < n; ++i)
-    g_RandState[i] = Twist(g_RandState[i], g_RandState[(i + 1) % n], g_RandState[(i + kShiftMid) % n]);
-  g_RandIndex = 0;
+    g_Rand.randState[i] = Twist(g_Rand.randState[i], g_Rand.randState[(i + 1) % n], g_Rand.randState[(i + kShiftMid) % n]);
+  g_Rand.randIndex = 0;
 }
 
 }  // namespace
 
 void Rand_Seed(uint32_t seed) {
-  g_RandState[0] = seed;
+  g_Rand.randState[0] = seed;
   for (uint32_t i = 1; i < uint32_t(kRandStateWords); ++i) {
-    uint32_t prev = g_RandState[i - 1];
-    g_RandState[i] = kInitMul * (prev ^ (prev >> 30)) + i;
+    uint32_t prev = g_Rand.randState[i - 1];
+    g_Rand.randState[i] = kInitMul * (prev ^ (prev >> 30)) + i;
   }
-  g_RandIndex = kRandStateWords;
+  g_Rand.randIndex = kRandStateWords;
 }
 
 uint32_t Rand_NextU32() {
-  if (g_RandIndex > uint32_t(kRandStateWords)) Rand_Seed(kDefaultSeed);
-  if (g_RandIndex >= uint32_t(kRandStateWords)) Regenerate();
-  uint32_t y = g_RandState[g_RandIndex++];
+  if (g_Rand.randIndex > uint32_t(kRandStateWords)) Rand_Seed(kDefaultSeed);
+  if (g_Rand.randIndex >= uint32_t(kRandStateWords)) Regenerate();
+  uint32_t y = g_Rand.randState[g_Rand.randIndex++];
   y ^= y >> 11;
   y ^= (y << 7) & 0x9D2C5680u;
   y ^= (y << 15) & 0xEFC60000u;

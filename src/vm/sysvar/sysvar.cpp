@@ -93,7 +93,7 @@ int64_t SysVar_Get(uint32_t number, int64_t index) {
       return u ? u->type : 0;
     }
     case 108: return kEngineVersion;
-    case 110: return int64_t(g_VmPassCounter);
+    case 110: return int64_t(g_VmRun.vmPassCounter);
     case 112: return g_UserSettings.savePlace;
     case 121: return g_UserSettings.sysVarUserByte;
     case 124: return g_SysVarCountValue;

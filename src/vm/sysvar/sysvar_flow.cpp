@@ -7,7 +7,7 @@
 #include "vm/vm_internal.h"
 
 namespace {
-const CallFrame* CurFrame() { return Task_CurCallFrame(g_CurTask.task); }
+const CallFrame* CurFrame() { return Task_CurCallFrame(g_VmRun.curTask.task); }
 
 // A value index that stands within the group's count.
 bool InGroup(const CallFrame* f, int group, int64_t index) {
@@ -28,7 +28,7 @@ void CopyText(const std::string& s, char* out, size_t cap) {
 }  // namespace
 
 bool SysVar_GetFlow(int32_t number, int64_t index, int64_t* out) {
-  const TaskRec* t = g_CurTask.task;
+  const TaskRec* t = g_VmRun.curTask.task;
   const CallFrame* f = CurFrame();
   switch (number) {
     case 48: *out = SysVar_LoopCounter(); return true;
@@ -56,7 +56,7 @@ bool SysVar_GetFlow(int32_t number, int64_t index, int64_t* out) {
 }
 
 bool SysVar_GetFlowDouble(int32_t number, int64_t index, double* out) {
-  const TaskRec* t = g_CurTask.task;
+  const TaskRec* t = g_VmRun.curTask.task;
   const CallFrame* f = CurFrame();
   switch (number) {
     case 54: *out = InGroup(f, kGroupPassDbl, index) ? f->passDbl[index] : 0.0; return true;
@@ -69,7 +69,7 @@ bool SysVar_GetFlowDouble(int32_t number, int64_t index, double* out) {
 }
 
 bool SysVar_GetFlowString(int32_t number, int64_t index, char* out, size_t cap) {
-  const TaskRec* t = g_CurTask.task;
+  const TaskRec* t = g_VmRun.curTask.task;
   const CallFrame* f = CurFrame();
   if (!cap) return false;
   out[0] = 0;

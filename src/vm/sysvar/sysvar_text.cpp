@@ -70,7 +70,7 @@ int32_t Expr_GetSystemString(uint32_t number, char* out, int64_t index) {
     case 104: return CopyOut(g_Process.dataDir, out);
     case 105: case 106: case 107: return CopyOut(Cfg_SaveFolderFor(number - 104), out);
     case 125: {
-      const ObjNode* node = g_CurTask.node;
+      const ObjNode* node = g_VmRun.curTask.node;
       return node && node->name ? CopyOut(node->name, node->nameLen, out) : 0;
     }
     case 127: return CharOfCode(index, out);

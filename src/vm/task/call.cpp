@@ -53,7 +53,7 @@ struct ValueCounts {
 // by 16, texts by 32.
 [[gnu::noinline]] void FillDblsAndStrs(CallFrame* f, int groupBase, const ValueCounts& c, int firstId, double* dbls,
                                        std::string* strs) {
-  const uint8_t* expr = g_CurTask.task->code.expr;
+  const uint8_t* expr = g_VmRun.curTask.task->code.expr;
   for (int k = 1; k <= c.dbls; ++k) {
     uint8_t s = g_ArgGiven[firstId + kCallValueCount + k - 1];
     // Doubles arrive raw and are evaluated here in double arithmetic.
@@ -122,12 +122,12 @@ int32_t Cmd_Jump() {
   }
   int32_t label = LabelOf(d, true);
   if (label < 0) return -1;
-  return Flow_GotoLabel(g_CurTask.task, label, true) ? 0 : -1;
+  return Flow_GotoLabel(g_VmRun.curTask.task, label, true) ? 0 : -1;
 }
 
 int32_t Cmd_Call() {
-  TaskRec* t = g_CurTask.task;
-  uint32_t i = g_CurTask.instr;
+  TaskRec* t = g_VmRun.curTask.task;
+  uint32_t i = g_VmRun.curTask.instr;
   if (Cmd_FetchArgsFrom(44, t->code.desc[i], t->code.argc[i], t->code.expr, true)) return -1;
   int d = t->callDepth;
   if (d + 1 > kVmMaxOpenDepth) return Flow_ErrDepth(44);
@@ -162,20 +162,20 @@ int32_t Cmd_Call() {
 }
 
 int32_t Cmd_ReturnValues() {
-  TaskRec* t = g_CurTask.task;
+  TaskRec* t = g_VmRun.curTask.task;
   // A bare RETURN has nothing to evaluate or check: only the last fetch's
   // marks are cleared, as a fetch would.
-  if (t->code.argc[g_CurTask.instr] == 0) Cmd_FetchNoArgs();
+  if (t->code.argc[g_VmRun.curTask.instr] == 0) Cmd_FetchNoArgs();
   else if (Cmd_FetchArgs(77)) return -1;
   int n = t->callDepth;
   if (n < 1) {
     // At depth 0 a RETURN ends the task; the system task must not end.
     if (t->isSystem) return Flow_ErrNoBlock(77, 44);
-    Task_End(g_CurTask.node);
+    Task_End(g_VmRun.curTask.node);
     return 1;
   }
   CallFrame* f = t->callFrames[n];
-  uint32_t i = g_CurTask.instr;
+  uint32_t i = g_VmRun.curTask.instr;
   const ValueCounts counts = UnpackCounts(t->code.extra[i]);
   SetCounts(f, kGroupRetInt, counts);
   if (t->code.argc[i] > 0) FillValues(f, kGroupRetInt, counts, kReturnFirstId, f->retInt, f->retDbl, f->retStr);

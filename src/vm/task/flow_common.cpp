@@ -8,23 +8,23 @@
 #include "vm/vm_internal.h"
 
 const ArgDesc* Flow_Desc(uint32_t pos) {
-  const TaskRec* t = g_CurTask.task;
-  uint32_t i = g_CurTask.instr;
+  const TaskRec* t = g_VmRun.curTask.task;
+  uint32_t i = g_VmRun.curTask.instr;
   if (!t || pos >= t->code.argc[i]) return nullptr;
   return t->code.desc[i] + pos;
 }
 
 int64_t Flow_EvalInt(const ArgDesc* d) {
-  return g_ExprEvalInt[d->type](g_CurTask.task->code.expr + d->offset, d->length);
+  return g_ExprEvalInt[d->type](g_VmRun.curTask.task->code.expr + d->offset, d->length);
 }
 
 double Flow_EvalDouble(const ArgDesc* d) {
-  return g_ExprEvalFloat[d->type](g_CurTask.task->code.expr + d->offset, d->length);
+  return g_ExprEvalFloat[d->type](g_VmRun.curTask.task->code.expr + d->offset, d->length);
 }
 
 int32_t Flow_EvalText(const ArgDesc* d, char* out) {
   out[0] = 0;
-  return g_ExprEvalStr[3](g_CurTask.task->code.expr + d->offset, d->length, out);
+  return g_ExprEvalStr[3](g_VmRun.curTask.task->code.expr + d->offset, d->length, out);
 }
 
 int32_t Flow_ErrDepth(int cmd) {

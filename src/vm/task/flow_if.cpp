@@ -36,10 +36,10 @@ const IfFrame* TopFrame(TaskRec* t, int cmd) {
 }  // namespace
 
 int32_t Cmd_If() {
-  TaskRec* t = g_CurTask.task;
+  TaskRec* t = g_VmRun.curTask.task;
   const ArgDesc* cond = Flow_Desc(0);
   if (!cond || !Flow_Desc(2)) {
-    Err_ScriptF(kErrPcOutOfScene, 1, int64_t(g_CurTask.instr));
+    Err_ScriptF(kErrPcOutOfScene, 1, int64_t(g_VmRun.curTask.instr));
     return -1;
   }
   int d = t->ifDepth;
@@ -47,7 +47,7 @@ int32_t Cmd_If() {
   if ((!t->ifFrames[d] || !t->ifFrames[d + 1]) && !Flow_EnsureIfFrames(t, d + 1)) return -1;
   IfFrame* f = t->ifFrames[d];
   f->loopDepth = uint8_t(t->loopDepth);
-  f->ifPc = g_CurTask.instr;
+  f->ifPc = g_VmRun.curTask.instr;
   f->endPc = DescPc(2);
   t->ifDepth = int8_t(d + 1);
   int64_t taken = Flow_EvalInt(cond);
@@ -58,7 +58,7 @@ int32_t Cmd_If() {
 }
 
 int32_t Cmd_ElseIf() {
-  TaskRec* t = g_CurTask.task;
+  TaskRec* t = g_VmRun.curTask.task;
   const IfFrame* top = TopFrame(t, 11);
   if (!top) return -1;
   const ArgDesc* cond = Flow_Desc(0);
@@ -71,13 +71,13 @@ int32_t Cmd_ElseIf() {
 }
 
 int32_t Cmd_IfSkipToEnd() {
-  TaskRec* t = g_CurTask.task;
+  TaskRec* t = g_VmRun.curTask.task;
   const IfFrame* top = TopFrame(t, 11);
   return top && Task_SetPc(t, top->endPc) ? 0 : -1;
 }
 
 int32_t Cmd_IfEnd() {
-  TaskRec* t = g_CurTask.task;
+  TaskRec* t = g_VmRun.curTask.task;
   if (t->ifDepth < 1 || t->ifDepth <= IfBase(t)) return Flow_ErrNoBlock(49, 45);
   t->ifDepth--;
   return 0;
@@ -85,7 +85,7 @@ int32_t Cmd_IfEnd() {
 
 int32_t Cmd_IfBreak() {
   if (Cmd_FetchArgs(47)) return -1;
-  TaskRec* t = g_CurTask.task;
+  TaskRec* t = g_VmRun.curTask.task;
   int64_t n = Arg_Int(0, 1);
   if (n < 1) return 0;
   int target = TargetDepth(t, 47, n);
@@ -100,7 +100,7 @@ int32_t Cmd_IfBreak() {
 
 int32_t Cmd_IfRestart() {
   if (Cmd_FetchArgs(48)) return -1;
-  TaskRec* t = g_CurTask.task;
+  TaskRec* t = g_VmRun.curTask.task;
   int64_t n = Arg_Int(0, 1);
   if (n < 1) return 0;
   int target = TargetDepth(t, 48, n);

@@ -31,10 +31,10 @@ LoopFrame* EnclosingLoop(TaskRec* t, int cmd, int* target) {
 
 int32_t Cmd_Loop() {
   if (Cmd_FetchArgs(56)) return -1;
-  TaskRec* t = g_CurTask.task;
+  TaskRec* t = g_VmRun.curTask.task;
   const ArgDesc* exit = Flow_Desc(1);
   if (!exit || g_ArgCount < 2) {
-    Err_ScriptF(kErrPcOutOfScene, 1, int64_t(g_CurTask.instr));
+    Err_ScriptF(kErrPcOutOfScene, 1, int64_t(g_VmRun.curTask.instr));
     return -1;
   }
   int d = t->loopDepth;
@@ -42,7 +42,7 @@ int32_t Cmd_Loop() {
   if ((!t->loopFrames[d] || !t->loopFrames[d + 1]) && !Flow_EnsureLoopFrames(t, d + 1)) return -1;
   LoopFrame* f = t->loopFrames[d];
   f->ifDepth = uint8_t(t->ifDepth);
-  f->bodyPc = g_CurTask.instr + 1;
+  f->bodyPc = g_VmRun.curTask.instr + 1;
   f->exitPc = exit->length;
   f->counter = 1;
   // The count is evaluated here, by its descriptor's value type, whatever
@@ -57,7 +57,7 @@ int32_t Cmd_Loop() {
 }
 
 int32_t Cmd_LoopEnd() {
-  TaskRec* t = g_CurTask.task;
+  TaskRec* t = g_VmRun.curTask.task;
   // A routine never closes its caller's loops.
   if (t->loopDepth >= 1 && t->loopDepth <= LoopBase(t)) return Flow_ErrNoBlock(59, 56);
   LoopFrame* f = t->loopDepth >= 1 ? t->loopFrames[t->loopDepth - 1] : nullptr;
@@ -78,7 +78,7 @@ int32_t Cmd_LoopEnd() {
 }
 
 int32_t Cmd_LoopBreak() {
-  TaskRec* t = g_CurTask.task;
+  TaskRec* t = g_VmRun.curTask.task;
   int target = 0;
   LoopFrame* f = EnclosingLoop(t, 57, &target);
   if (!f) return target < 0 ? 0 : -1;
@@ -90,7 +90,7 @@ int32_t Cmd_LoopBreak() {
 }
 
 int32_t Cmd_LoopContinue() {
-  TaskRec* t = g_CurTask.task;
+  TaskRec* t = g_VmRun.curTask.task;
   int target = 0;
   LoopFrame* f = EnclosingLoop(t, 58, &target);
   if (!f) return target < 0 ? 0 : -1;

@@ -66,7 +66,7 @@ struct CallFrame {
 
 // ---- The task record ------------------------------------------------------
 struct TaskRec {
-  int64_t passStamp;  // g_VmPassCounter when it last ran
+  int64_t passStamp;  // g_VmRun.vmPassCounter when it last ran
   uint8_t isSystem;   // 1 only for "SYSTEM"
   uint8_t msgFlag;    // typing a message: no commands run while set
   uint32_t msgWord[2];

@@ -75,7 +75,7 @@ bool StartAtLabel(TaskRec* t, int32_t label) {
 int32_t Cmd_TaskStart() {
   if (Cmd_FetchArgs(93)) return -1;
   char path[kObjPathMax] = "";
-  ObjNode* node = g_CurTask.node;
+  ObjNode* node = g_VmRun.curTask.node;
   if (Arg_Given(kStartPath)) {
     int32_t r = ResolveTaskPath(kStartPath, path);
     if (r < 0) return -1;
@@ -116,13 +116,13 @@ int32_t Cmd_TaskStart() {
   if (const char* state = Arg_Str(kStartState)) {
     if (Task_DecodeState(t, state, std::strlen(state)) < 0) return -1;
   }
-  if (Arg_Int(kStartPassAgain, 0)) g_VmPassAgain = 1;
+  if (Arg_Int(kStartPassAgain, 0)) g_VmRun.vmPassAgain = 1;
   return 0;
 }
 
 int32_t Cmd_TaskEnd() {
   if (Cmd_FetchArgs(94)) return -1;
-  ObjNode* node = g_CurTask.node;
+  ObjNode* node = g_VmRun.curTask.node;
   if (Arg_Given(0)) {
     char path[kObjPathMax];
     if (ResolveTaskPath(0, path) < 0) return -1;
@@ -137,14 +137,14 @@ int32_t Cmd_TaskEnd() {
     Err_ScriptF(101420, 1, Flow_CmdName(94));
     return -1;
   }
-  bool self = node == g_CurTask.node;
+  bool self = node == g_VmRun.curTask.node;
   Task_End(node);
   return self ? 1 : 0;
 }
 
 int32_t Cmd_Wait() {
   if (Cmd_FetchArgs(102)) return -1;
-  TaskRec* t = g_CurTask.task;
+  TaskRec* t = g_VmRun.curTask.task;
   if (int64_t passes = Arg_Int(0, 0)) {
     t->frameWait = uint32_t(passes);
     return 1;

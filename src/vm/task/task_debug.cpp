@@ -24,13 +24,13 @@ uint8_t CornerBit(int32_t x, int32_t y, int32_t w, int32_t h) {
 }  // namespace
 
 void Vm_DebugCountCommand() {
-  if (++g_DebugCmdCount % kDebugSampleEvery != 0) return;
+  if (++g_VmRun.debugCmdCount % kDebugSampleEvery != 0) return;
   int32_t x = 0, y = 0;
   if (!PlatMouse_GlobalPos(&x, &y)) return;
-  g_DebugCornerMask |= CornerBit(x, y, g_DesktopMetrics.width, g_DesktopMetrics.height);
-  if (g_DebugCornerMask != 15) return;
-  g_DebugCornerMask = 0;
-  if (!g_VmAskYesNoHook) return;
+  g_VmRun.debugCornerMask |= CornerBit(x, y, g_DesktopMetrics.width, g_DesktopMetrics.height);
+  if (g_VmRun.debugCornerMask != 15) return;
+  g_VmRun.debugCornerMask = 0;
+  if (!g_VmHooks.vmAskYesNoHook) return;
   static const std::string kAsk = Text_Utf8ToSjis("終了します。よろしいですか？");
-  if (g_VmAskYesNoHook(kAsk.c_str()) == 1) g_QuitRequested = 1;
+  if (g_VmHooks.vmAskYesNoHook(kAsk.c_str()) == 1) g_QuitRequested = 1;
 }

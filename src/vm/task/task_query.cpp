@@ -32,7 +32,7 @@ QueryValue Text(std::string s) {
 // the current task).
 int64_t LastLine(const TaskRec* t, bool current) {
   if (!t->hasScene || !t->code.lines || t->code.count == 0) return 0;
-  uint32_t i = current ? g_CurTask.instr : (t->pc ? t->pc - 1 : 0);
+  uint32_t i = current ? g_VmRun.curTask.instr : (t->pc ? t->pc - 1 : 0);
   return i < t->code.count ? t->code.lines[i] : 0;
 }
 
@@ -44,7 +44,7 @@ int64_t OuterLine(const TaskRec* t, bool current) {
 
 // The fact chosen by the first given selector id.
 QueryValue Select(const ObjNode* node, const TaskRec* t) {
-  bool cur = node == g_CurTask.node;
+  bool cur = node == g_VmRun.curTask.node;
   if (Arg_Given(3)) return Num(t->runA);
   if (Arg_Given(4)) return Num(t->runB);
   if (Arg_Given(5)) return Num(node->key);
@@ -87,7 +87,7 @@ int32_t Store(const QueryValue& v) {
 
 int32_t Cmd_TaskQuery() {
   if (Cmd_FetchArgs(95)) return -1;
-  const ObjNode* node = g_CurTask.node;
+  const ObjNode* node = g_VmRun.curTask.node;
   if (const char* p = Arg_Str(0)) {
     char path[kObjPathMax];
     if (Obj_ResolvePath(path, p, g_TreeRoots[kTreeTask].curPath, false) < 0) return -1;

@@ -20,7 +20,7 @@ std::vector<ObjNode*> g_EndedTasks;
 
 void FreeEndedTasks() {
   for (ObjNode* node : g_EndedTasks) {
-    if (g_CurTask.node == node) g_CurTask = CurTask{};
+    if (g_VmRun.curTask.node == node) g_VmRun.curTask = CurTask{};
     Task_FreeRecord(static_cast<TaskRec*>(node->record));
     Obj_FreeNode(node);
   }
@@ -36,7 +36,7 @@ bool StillWaiting(TaskRec* t) {
 
 // Runs one task's instructions until a handler yields or the engine stops.
 void RunTask(TaskRec* t, ObjNode* node) {
-  g_VmLastResult = 0;
+  g_VmRun.vmLastResult = 0;
   for (;;) {
     if (g_QuitRequested.load(std::memory_order_relaxed)) return;
     uint32_t i = t->pc;
@@ -51,22 +51,22 @@ void RunTask(TaskRec* t, ObjNode* node) {
       return;
     }
     t->pc = i + 1;
-    g_CurTask.instr = i;
+    g_VmRun.curTask.instr = i;
     int array = g_RunWhenInactive | (g_InactivePaused == 0);
     uint8_t r = uint8_t(t->code.handlers[array][i]());
     if (g_EngineOptions.debugMode) Vm_DebugCountCommand();
     if (r) {
-      g_VmLastResult = r;  // it stays 0 while handlers go on
+      g_VmRun.vmLastResult = r;  // it stays 0 while handlers go on
       return;
     }
   }
 }
 
 void VisitTask(ObjNode* node, TaskRec* t) {
-  g_CurTask = CurTask{t, node, t->pc};
-  if (t->passStamp == int64_t(g_VmPassCounter)) return;  // ran in this pass
-  t->passStamp = int64_t(g_VmPassCounter);
-  if (g_MsgStepTaskHook) g_MsgStepTaskHook(t);
+  g_VmRun.curTask = CurTask{t, node, t->pc};
+  if (t->passStamp == int64_t(g_VmRun.vmPassCounter)) return;  // ran in this pass
+  t->passStamp = int64_t(g_VmRun.vmPassCounter);
+  if (g_VmHooks.msgStepTaskHook) g_VmHooks.msgStepTaskHook(t);
   if (t->msgFlag) return;
   if (StillWaiting(t)) return;
   if (!t->hasScene) return;  // never pointed at a scene that loaded
@@ -107,30 +107,30 @@ void Task_End(ObjNode* node) {
 void Vm_RunFramePasses() {
   ObjNode* root = g_TreeRoots[kTreeTask].root;
   for (int n = 0; n < kVmMaxPassesPerFrame; ++n) {
-    g_VmPassAgain = 0;
-    ++g_VmPassCounter;
+    g_VmRun.vmPassAgain = 0;
+    ++g_VmRun.vmPassCounter;
     if (Vm_RunTasks(root)) g_QuitRequested = 1;
-    if (g_QuitRequested || !g_VmPassAgain) break;
+    if (g_QuitRequested || !g_VmRun.vmPassAgain) break;
   }
 }
 
 int32_t Vm_StepGate() {
   // The engine's inactive pause waits here; once it ends the instruction
   // runs from the command handlers.
-  if (g_InactivePaused && g_VmPauseWaitHook) {
-    if (g_VmPauseWaitHook()) return 1;
+  if (g_InactivePaused && g_VmHooks.vmPauseWaitHook) {
+    if (g_VmHooks.vmPauseWaitHook()) return 1;
   }
-  TaskRec* t = g_CurTask.task;
-  return t->code.handlers[1][g_CurTask.instr]();
+  TaskRec* t = g_VmRun.curTask.task;
+  return t->code.handlers[1][g_VmRun.curTask.instr]();
 }
 
 namespace {
 // The running task's scene file and source line, for script error reports.
 bool CurrentPlace(const char** sceneFile, int32_t* line) {
-  const TaskRec* t = g_CurTask.task;
-  if (!t || !t->hasScene || g_CurTask.instr >= t->code.count) return false;
+  const TaskRec* t = g_VmRun.curTask.task;
+  if (!t || !t->hasScene || g_VmRun.curTask.instr >= t->code.count) return false;
   *sceneFile = Task_SceneFileName(t->scene);
-  *line = t->code.lines ? int32_t(t->code.lines[g_CurTask.instr]) : 0;
+  *line = t->code.lines ? int32_t(t->code.lines[g_VmRun.curTask.instr]) : 0;
   return true;
 }
 }  // namespace

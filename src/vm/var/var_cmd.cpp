@@ -17,10 +17,10 @@ struct Instr {
   const uint8_t* expr;
 };
 bool CurInstr(Instr* out) {
-  const TaskRec* t = g_CurTask.task;
-  if (!t || !t->hasScene || g_CurTask.instr >= t->code.count) return false;
-  out->desc = t->code.desc[g_CurTask.instr];
-  out->argc = t->code.argc[g_CurTask.instr];
+  const TaskRec* t = g_VmRun.curTask.task;
+  if (!t || !t->hasScene || g_VmRun.curTask.instr >= t->code.count) return false;
+  out->desc = t->code.desc[g_VmRun.curTask.instr];
+  out->argc = t->code.argc[g_VmRun.curTask.instr];
   out->expr = t->code.expr;
   return true;
 }
@@ -90,7 +90,7 @@ int LetCallValue(int64_t idx, uint8_t op, const Instr& in, const ArgDesc& vd) {
   }
   int64_t x = g_ExprEvalInt[vd.type](Expr(in, vd), vd.length);
   if (g_Expr.status) return -1;
-  CallFrame* f = Task_CurCallFrame(g_CurTask.task);
+  CallFrame* f = Task_CurCallFrame(g_VmRun.curTask.task);
   if (f && idx >= 1 && idx <= f->groups[kGroupPassInt][0]) VarOp_IntTable[op](&f->passInt[idx], x);
   return 0;
 }
