@@ -31,9 +31,13 @@ struct MediaWindowInfo {
   int32_t fitMode = 1;                 // screen-mode fit: 2 keeps the aspect
   PlatWindow* handle = nullptr;
 };
-// Fills `out` with window 0's sizes; while null every size reads 0.
 using MediaWindowFn = void (*)(MediaWindowInfo* out);
-extern MediaWindowFn g_MediaWindowHook;
+// The players' hooks, installed by the shell at start-up.
+struct MediaHooks {
+  // Fills `out` with window 0's sizes; while null every size reads 0.
+  MediaWindowFn mediaWindowHook = nullptr;
+};
+extern MediaHooks g_MediaHooks;
 
 // ---- E-mote library and players (the renderer's and the shell's calls) ----
 // Start-up: loads the player library from the executable's folder (or the

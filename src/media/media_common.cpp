@@ -8,11 +8,11 @@
 #include "platform/os/os.h"
 #include "vm/cmd.h"
 
-MediaWindowFn g_MediaWindowHook = nullptr;
+MediaHooks g_MediaHooks;
 
 MediaWindowInfo Media_Window0() {
   MediaWindowInfo w;
-  if (g_MediaWindowHook) g_MediaWindowHook(&w);
+  if (g_MediaHooks.mediaWindowHook) g_MediaHooks.mediaWindowHook(&w);
   return w;
 }
 

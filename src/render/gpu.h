@@ -11,6 +11,12 @@
 
 struct ObjNode;
 
+// Texture filters of samplers 0 and 1: 0 nearest, 1 linear, 2 anisotropic;
+// mip -1..2 (textures have one level, so only the minification matters).
+struct GpuFilterSettings {
+  int8_t mag = 1, min = 1, mip = 0;
+};
+
 // The drawing mode the engine runs with: the only holder of these bytes.
 // Taken from the user's choice (base's g_RenderSettings) by the start-up's
 // GPU step (the processor scaler's byte at the engine configuration step);
@@ -31,6 +37,9 @@ struct D3dMode {
   uint32_t TileMaxHeight = 256;
   int32_t MaxTextureWidth = 256;  // from the device, once
   int32_t MaxTextureHeight = 256;
+  // The samplers' filters: the renderer's defaults, which nothing changes
+  // while the engine runs.
+  GpuFilterSettings gpuFilterSettings;
 };
 extern D3dMode g_D3dMode;
 

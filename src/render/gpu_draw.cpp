@@ -282,8 +282,8 @@ int Gpu_DrawLayer(LayerImage* rec, LayerImage* mask, LayerImage* second, int opa
     Sys_Trace("DrawPrimitiveUP E2.");
     return -1;
   }
-  const GlFilter mag = FilterFor(g_GpuFilterSettings.mag);
-  const GlFilter min = FilterFor(g_GpuFilterSettings.min);
+  const GlFilter mag = FilterFor(g_D3dMode.gpuFilterSettings.mag);
+  const GlFilter min = FilterFor(g_D3dMode.gpuFilterSettings.min);
   int result = 0;
   for (size_t i = 0; i < t->tiles.size(); ++i) {
     if (PlatGl_BindTexture(0, t->tiles[i], mag, min) != 0 ||

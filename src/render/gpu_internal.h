@@ -12,13 +12,6 @@
 
 struct LayerImage;
 
-// Texture filters of samplers 0 and 1: 0 nearest, 1 linear, 2 anisotropic;
-// mip -1..2 (textures have one level, so only the minification matters).
-struct GpuFilterSettings {
-  int8_t mag = 1, min = 1, mip = 0;
-};
-extern GpuFilterSettings g_GpuFilterSettings;
-
 // ---- Device (gpu_device.cpp) ------------------------------------------------
 // 0 success, 1 failure after a message, -1 failure of a render target.
 int D3d_Init();
@@ -110,10 +103,7 @@ struct GpuDevice {
   uint32_t programs[kProgCount] = {};
   GpuUniforms uniforms[kProgCount];
   bool vertexStream = false;
-  bool capsChecked = false;         // the capability check runs once per run
-  bool modesListed = false;
   uint32_t generation = 0;          // raised by every device creation
-  bool sizeMismatchShown = false;
   int32_t targetErrors = 0;         // E-mote tiles that could not be drawn into
   // What the player library draws with: the layer's place in the back
   // buffer as a 4x4 row-major matrix from player units to clip space.
@@ -121,6 +111,16 @@ struct GpuDevice {
   std::mutex emoteTransformLock;
 };
 extern GpuDevice g_GpuDevice;
+
+// What happens once per run, however often the device is made again after
+// a reset: the trace of the display modes, the capability check with its
+// box, and the box of a read-back target of the wrong size. Frame thread.
+struct GpuOnce {
+  bool capsChecked = false;
+  bool modesListed = false;
+  bool sizeMismatchShown = false;
+};
+extern GpuOnce g_GpuOnce;
 
 // Layer textures: the tile grid and the GL textures of one layer, kept in
 // the record's first tile slot, with the device generation they belong to.

@@ -12,16 +12,29 @@ struct PlatSoundDevice;
 // the movie player mixes its sound into it).
 extern PlatSoundDevice* g_DirectSound;
 
-// What the focus pause follows, asked by the thread each pass: the
-// run-when-inactive option, the engine's inactive pause and window 0's
-// active byte. Installed by the shell at start-up; null: always active.
+// What the focus pause follows: the run-when-inactive option, the engine's
+// inactive pause and window 0's active byte.
 struct SndFocusInputs {
   bool runWhenInactive = true;
   bool inactivePaused = false;
   bool mainActive = true;
 };
 using SndFocusFn = SndFocusInputs (*)();
-extern SndFocusFn g_SndFocusHook;
+using SndWaitFn = void (*)();
+using SndDecodeHookFn = void (*)();
+
+// The sound's hooks, each null until installed: the shell installs the
+// focus hook at start-up; the other two are the tests' seams.
+struct SndHooks {
+  // Asked by the thread each pass; null: always active.
+  SndFocusFn sndFocusHook = nullptr;
+  // Called for each turn of a script-side wait in place of the 1 ms sleep
+  // (tests run a sound pass there). Null: sleep.
+  SndWaitFn sndWaitHook = nullptr;
+  // Called once per half decoded in a refill batch, with g_SoundLock left.
+  SndDecodeHookFn sndDecodeHook = nullptr;
+};
+extern SndHooks g_SndHooks;
 
 // Opens the device: 1, or 0 after the box that tells why (start-up).
 int Snd_Init();

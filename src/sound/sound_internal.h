@@ -199,10 +199,6 @@ void Snd_PostStopAndWait(ObjNode* node);
 // Runs the handlers of the waiting requests in order (sound thread, lock
 // held): 0, or the first negative result.
 int32_t Snd_PopCommands();
-// Called for each turn of a script-side wait in place of the 1 ms sleep
-// (tests run a sound pass there). Null: sleep.
-using SndWaitFn = void (*)();
-extern SndWaitFn g_SndWaitHook;
 
 // ---- Request handlers and ramps (sound_requests.cpp, sound_ramp.cpp) -------
 int32_t Snd_CmdLoad(int slot);
@@ -321,9 +317,6 @@ void Snd_BeginRefillBatch();
 int32_t Snd_RunRefillBatch(std::unique_lock<std::mutex>& lock);
 // Drops the batch without decoding (a pass that failed).
 void Snd_CancelRefillBatch();
-// Called once per half decoded in a batch, with g_SoundLock left (tests).
-using SndDecodeHookFn = void (*)();
-extern SndDecodeHookFn g_SndDecodeHook;
 // Stops the buffer; frees buffer, half and carry; frees also the image and
 // clears start and loop (Snd_ReleaseBuffer).
 void Snd_StopBuffer(SoundRec* rec);

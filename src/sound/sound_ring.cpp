@@ -10,7 +10,6 @@
 
 SoundRing g_SoundRing;
 SndHandler g_SoundHandlers[kSndRequestCount];
-SndWaitFn g_SndWaitHook = nullptr;
 
 int32_t Snd_InitCommandRing() {
   std::lock_guard<std::mutex> lock(g_SoundLock);
@@ -76,7 +75,7 @@ namespace {
 bool WaitTurn() {
   if (g_SoundThreadState != kThreadRunning || g_QuitRequested || g_ShutdownRequested) return false;
   Plat_ServeMainCalls();
-  if (g_SndWaitHook) g_SndWaitHook();
+  if (g_SndHooks.sndWaitHook) g_SndHooks.sndWaitHook();
   else std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return true;
 }

@@ -24,8 +24,6 @@
 #include "sound/sound_internal.h"
 #include "sound/sound_ogg.h"
 
-SndDecodeHookFn g_SndDecodeHook = nullptr;
-
 namespace {
 
 // ---- Ogg over the file image ---------------------------------------------
@@ -480,7 +478,7 @@ int32_t Snd_RunRefillBatch(std::unique_lock<std::mutex>& lock) {
   lock.unlock();
   for (RefillJob& j : g_Batch) {
     j.result = DecodeHalf(j.in, j.st, j.decoder);
-    if (g_SndDecodeHook) g_SndDecodeHook();
+    if (g_SndHooks.sndDecodeHook) g_SndHooks.sndDecodeHook();
   }
   lock.lock();
   int32_t first = 0;

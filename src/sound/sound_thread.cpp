@@ -13,7 +13,7 @@
 
 PlatSoundDevice* g_DirectSound = nullptr;
 uint8_t g_SoundFocusPaused = 0;
-SndFocusFn g_SndFocusHook = nullptr;
+SndHooks g_SndHooks;
 
 namespace {
 

@@ -183,7 +183,7 @@ bool Snd_TreeSounding(const ObjNode* first) {
 
 int32_t Snd_FollowFocus() {
   ObjNode* root = g_TreeRoots[kTreeSound].root;
-  SndFocusInputs in = g_SndFocusHook ? g_SndFocusHook() : SndFocusInputs{};
+  SndFocusInputs in = g_SndHooks.sndFocusHook ? g_SndHooks.sndFocusHook() : SndFocusInputs{};
   bool runInactive = in.runWhenInactive, inactive = in.inactivePaused, active = in.mainActive;
   bool pause = false, resume = false;
   if (!runInactive) {

@@ -8,7 +8,7 @@
 
 int32_t g_MsgShowAll = 0;
 uint32_t g_MsgCharClock = 0;
-MsgGlyphDrawFn g_MsgGlyphDrawer = Msg_DrawGlyph;
+MsgHooks g_MsgHooks;
 
 void Msg_LayerSize(int* w, int* h) {
   LayerImage* rec = g_MsgCurrent ? Layer_Record(g_MsgCurrent->layer) : nullptr;
@@ -36,7 +36,7 @@ void Msg_DrawCharOp(int p, bool mark) {
   st.smooth = m.smooth;
   st.writeMode = m.writeMode;
   Font_SetSlot(0);  // message text always uses slot 0
-  m.penX += g_MsgGlyphDrawer(buf, st, 0, m.penX, m.penY, m.layer);
+  m.penX += g_MsgHooks.msgGlyphDrawer(buf, st, 0, m.penX, m.penY, m.layer);
   m.textPos += len;
   if (mark) Layer_MarkDirty(m.layer);
 }

@@ -97,12 +97,6 @@ int Msg_WrapLine();
 // when the layer goes (idempotent; Msg_CreateRecord calls it).
 void Msg_InstallHooks();
 
-// Glyph drawer used by the typing; tests put a fake with a fixed advance in
-// its place. Returns the advance.
-struct GlyphStyle;
-using MsgGlyphDrawFn = int (*)(const char* text, const GlyphStyle& style, int d, int x, int y,
-                               ObjNode* layer);
-extern MsgGlyphDrawFn g_MsgGlyphDrawer;
 
 // ---- Font slots (font_slots.cpp) ----------------------------------------------
 struct FontFaceList {
@@ -212,6 +206,15 @@ GlyphStyle Font_SlotStyle(const FontSlot& slot);
 // Renders the character, draws it with outline copies by distance d and
 // returns its width (the advance). The layer is marked when drawn.
 int Msg_DrawGlyph(const char* text, const GlyphStyle& st, int d, int x, int y, ObjNode* layer);
+// The message text's hooks.
+using MsgGlyphDrawFn = int (*)(const char* text, const GlyphStyle& style, int d, int x, int y,
+                               ObjNode* layer);
+struct MsgHooks {
+  // Glyph drawer used by the typing; tests put a fake with a fixed advance
+  // in its place. Returns the advance.
+  MsgGlyphDrawFn msgGlyphDrawer = Msg_DrawGlyph;
+};
+extern MsgHooks g_MsgHooks;
 // The same into a plain target (no marking); `drawn` tells whether any
 // copy was drawn.
 int Msg_DrawGlyphTo(const char* text, const GlyphStyle& st, int d, int x, int y,
