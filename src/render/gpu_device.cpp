@@ -12,9 +12,9 @@
 #include "render/gpu_internal.h"
 
 D3dMode g_D3dMode;
-GpuFilterSettings g_GpuFilterSettings;
 GpuShellHooks g_GpuShellHooks;
 GpuDevice g_GpuDevice;
+GpuOnce g_GpuOnce;
 
 namespace {
 
@@ -60,8 +60,8 @@ uint32_t Gpu_Generation() { return g_GpuDevice.generation; }
 
 int D3d_CreateDevice() {
   GpuDevice& d = g_GpuDevice;
-  if (!d.modesListed) {
-    d.modesListed = true;
+  if (!g_GpuOnce.modesListed) {
+    g_GpuOnce.modesListed = true;
     Sys_Trace("%s", Text_Utf8ToSjis("ディスプレイモード取得完了").c_str());
   }
   // The one context stands for the device; its fall-backs (3.3 core, then
@@ -96,12 +96,12 @@ int D3d_CheckCaps() {
   // The context's version and shading language stand for the shader model:
   // 3.3 core or ES 3.0 with their shading languages run the effect.
   const bool usable = d.info.api != GlApiKind::None && d.info.maxTextureSize >= 256;
-  if (d.capsChecked) {
+  if (g_GpuOnce.capsChecked) {
     // The box is shown once a run; a context that cannot run the effect is
     // still refused, so nothing is drawn with it.
     return usable ? 0 : 1;
   }
-  d.capsChecked = true;
+  g_GpuOnce.capsChecked = true;
   g_D3dMode.MaxTextureWidth = d.info.maxTextureSize;
   g_D3dMode.MaxTextureHeight = d.info.maxTextureSize;
   if (usable) return 0;

@@ -30,8 +30,8 @@ void DrawFrame() {
   }
   // Shown once: the target is forgotten, so the next frame does not ask
   // again (the box is modal).
-  if (!d.sizeMismatchShown) {
-    d.sizeMismatchShown = true;
+  if (!g_GpuOnce.sizeMismatchShown) {
+    g_GpuOnce.sizeMismatchShown = true;
     std::string text = Text_Utf8ToSjis(
         "転送先バッファとオフスクリーンバッファのサイズが異なります。\r\n(%d, %d) --- (%d, %d)");
     Sys_MessageBoxF("", text.c_str(), t ? int(t->width) : 0, t ? int(t->height) : 0, int(d.width),

@@ -74,7 +74,7 @@ class FlashHost : public MediaGame {
     MediaGame::SetUp();
     g_Fake = &fake;
     g_FlashBackend = RecordingBackend();
-    g_MediaWindowHook = Window0;
+    g_MediaHooks.mediaWindowHook = Window0;
     old = std::filesystem::current_path();
     dir = std::filesystem::path(::testing::TempDir()) / ("flash-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir / "movie");
@@ -91,7 +91,7 @@ class FlashHost : public MediaGame {
     Fs_ForgetListings();
     std::filesystem::remove_all(dir);
     g_Process.exeDir = savedExeDir;
-    g_MediaWindowHook = nullptr;
+    g_MediaHooks.mediaWindowHook = nullptr;
     MediaGame::TearDown();
     g_Fake = nullptr;
   }

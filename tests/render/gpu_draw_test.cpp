@@ -116,7 +116,7 @@ TEST_F(GpuTest, TilesMeetAndTheLastTileStopsAtTheLayer) {
 }
 
 TEST_F(GpuTest, DoubleZoomNearestIsExact) {
-  g_GpuFilterSettings.mag = 0;
+  g_D3dMode.gpuFilterSettings.mag = 0;
   StartFullGpu(8, 8);
   ObjNode* n = AddTextured("checker", 4, 4, 0, 0, 0, 1);
   LayerImage* r = Layer_Record(n);
@@ -148,8 +148,8 @@ TEST_F(GpuTest, MinifiedLayerTakesTheMinificationFilter) {
     int want[4];
   } cases[] = {{0, 1, {150, 150, 50, 50}}, {1, 0, {200, 200, 0, 0}}, {2, 0, {200, 200, 0, 0}}};
   for (const Case& c : cases) {
-    g_GpuFilterSettings.mag = c.mag;
-    g_GpuFilterSettings.min = c.min;
+    g_D3dMode.gpuFilterSettings.mag = c.mag;
+    g_D3dMode.gpuFilterSettings.min = c.min;
     std::vector<uint8_t> gpu = GpuFrame();
     for (int x = 0; x < 4; ++x)
       EXPECT_NEAR(c.want[x], int(gpu[x * 4]), 2) << "mag " << int(c.mag) << " min " << int(c.min)
@@ -160,7 +160,7 @@ TEST_F(GpuTest, MinifiedLayerTakesTheMinificationFilter) {
 // Roll of 90 degrees about the layer's top-left corner: with y down the
 // image turns clockwise, so source (x, y) lands at (ox - 1 - y, oy + x).
 TEST_F(GpuTest, QuarterTurnIsExact) {
-  g_GpuFilterSettings.mag = 0;
+  g_D3dMode.gpuFilterSettings.mag = 0;
   StartFullGpu(6, 6);
   ObjNode* n = AddTextured("img", 3, 2, 0, 3, 1, 1);
   LayerImage* r = Layer_Record(n);

@@ -44,7 +44,6 @@ class GpuTest : public ::testing::Test {
     InitGraphics();
     g_QuitRequested = 0;
     g_D3dMode = D3dMode();
-    g_GpuFilterSettings = GpuFilterSettings();
     g_GpuDrawLayer = nullptr;
     Window0() = nullptr;
     g_GpuShellHooks = GpuShellHooks();

@@ -227,7 +227,7 @@ TEST_F(GpuTest, ContextTooOldShowsTheCapabilityBoxOnce) {
   for (GlFault fault : {GlFault::OldContext, GlFault::OldShading}) {
     SCOPED_TRACE(int(fault));
     boxes_.clear();
-    g_GpuDevice.capsChecked = false;
+    g_GpuOnce.capsChecked = false;
     g_D3dMode.GpuScaled = 1;
     PlatGl_InjectFault(fault);
     EXPECT_EQ(1, D3d_Init());
@@ -238,7 +238,7 @@ TEST_F(GpuTest, ContextTooOldShowsTheCapabilityBoxOnce) {
     PlatGl_InjectFault(fault);
     EXPECT_EQ(1, D3d_Init());  // refused again, without a second box
     EXPECT_EQ(1, Boxes(kCaps));
-    g_GpuDevice.capsChecked = false;
+    g_GpuOnce.capsChecked = false;
     g_D3dMode.GpuFilter = 3;
     g_D3dMode.FullGpu = 1;
     PlatGl_InjectFault(fault);
@@ -253,7 +253,7 @@ TEST_F(GpuTest, ContextTooOldShowsTheCapabilityBoxOnce) {
   }
   // A context that can run the effect shows nothing.
   boxes_.clear();
-  g_GpuDevice.capsChecked = false;
+  g_GpuOnce.capsChecked = false;
   g_D3dMode.GpuScaled = 1;
   EXPECT_EQ(0, D3d_Init());
   EXPECT_TRUE(boxes_.empty());

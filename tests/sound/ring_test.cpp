@@ -31,7 +31,7 @@ class Ring : public SoundRig {};
 TEST_F(Ring, FullRingRefusesWithoutWaiting) {
   Idle(Main());
   ASSERT_TRUE(Load());
-  g_SndWaitHook = nullptr;
+  g_SndHooks.sndWaitHook = nullptr;
   ObjNode* node = Node("root");
   ASSERT_TRUE(node);
   Snd_RunPass();  // the keep-alive's own requests
@@ -50,7 +50,7 @@ TEST_F(Ring, FullRingRefusesWithoutWaiting) {
 TEST_F(Ring, FullRingHoldsTheSameAtEveryReadIndex) {
   Idle(Main());
   ASSERT_TRUE(Load());
-  g_SndWaitHook = nullptr;
+  g_SndHooks.sndWaitHook = nullptr;
   ObjNode* node = Node("root");
   ASSERT_TRUE(node);
   Snd_RunPass();
@@ -78,7 +78,7 @@ TEST_F(Ring, FullRingHoldsTheSameAtEveryReadIndex) {
 TEST_F(Ring, NamesLongerThanTheirBuffersAreCut) {
   Idle(Main());
   ASSERT_TRUE(Load());
-  g_SndWaitHook = nullptr;
+  g_SndHooks.sndWaitHook = nullptr;
   ObjNode* node = Node("root");
   ASSERT_TRUE(node);
   Snd_RunPass();
@@ -104,7 +104,7 @@ TEST_F(Ring, NamesLongerThanTheirBuffersAreCut) {
 TEST_F(Ring, WaitsEndWhenTheThreadIsGoneOrTheEngineQuits) {
   Idle(Main());
   ASSERT_TRUE(Load());
-  g_SndWaitHook = nullptr;  // nobody runs passes: only the way out ends a wait
+  g_SndHooks.sndWaitHook = nullptr;  // nobody runs passes: only the way out ends a wait
   ObjNode* node = Node("root");
   int slot = Snd_Post(node, kSndReqExists, 0);
   ASSERT_GE(slot, 0);
@@ -128,7 +128,7 @@ TEST_F(Ring, DeleteWithARefusedStopLeavesNoRequestForTheFreedNode) {
   Frames(3);
   ObjNode* a = Node("s0/a");
   ASSERT_TRUE(a);
-  g_SndWaitHook = nullptr;
+  g_SndHooks.sndWaitHook = nullptr;
   g_SoundThreadState = kThreadEnded;  // the stop is refused, the wait ends at once
   Snd_Post(a, kSndReqSetVolume, 10);
   g_SoundThreadState = kThreadRunning;
@@ -164,7 +164,7 @@ TEST_F(Ring, LongRampsDoNotOverflow) {
 TEST_F(Ring, FocusLossPausesAndTheSoundResumesWhereItWas) {
   static bool active = true;
   active = true;
-  g_SndFocusHook = [] {
+  g_SndHooks.sndFocusHook = [] {
     SndFocusInputs in;
     in.runWhenInactive = false;
     in.mainActive = active;

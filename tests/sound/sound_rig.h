@@ -39,7 +39,7 @@ class SoundRig : public fx::GameTest {
     g_QuitRequested = 0;
     g_ShutdownRequested = 0;
     g_SoundFocusPaused = 0;
-    g_SndFocusHook = nullptr;
+    g_SndHooks.sndFocusHook = nullptr;
     errors.Clear();
     // A sound tree left by an engine run of an earlier test would answer
     // this test's paths with its old records.
@@ -51,9 +51,9 @@ class SoundRig : public fx::GameTest {
   void TearDown() override {
     Snd_ReleaseAll();
     g_SoundThreadState = kThreadNeverStarted;
-    g_SndWaitHook = nullptr;
-    g_SndDecodeHook = nullptr;
-    g_SndFocusHook = nullptr;
+    g_SndHooks.sndWaitHook = nullptr;
+    g_SndHooks.sndDecodeHook = nullptr;
+    g_SndHooks.sndFocusHook = nullptr;
     g_SoundFocusPaused = 0;
     ObjTreeRoot& t = g_TreeRoots[kTreeSound];
     if (t.root) Obj_FreeSubtree(kTreeSound, t.root);
@@ -74,7 +74,7 @@ class SoundRig : public fx::GameTest {
     LoadGameFiles(files);
     EXPECT_EQ(0, Snd_StartWithoutThread());
     g_SoundThreadState = kThreadRunning;
-    g_SndWaitHook = [] { s_rig->Step(); };
+    g_SndHooks.sndWaitHook = [] { s_rig->Step(); };
     return !::testing::Test::HasFailure();
   }
 

@@ -93,7 +93,7 @@ TEST_F(Stream, OggHalvesAreDecodedWithTheLockLeft) {
   Play("bgm.ogg", {{"fade", Int(1)}, {"loop", Int(200)}});
   static int decodes, unlocked;
   decodes = unlocked = 0;
-  g_SndDecodeHook = [] {
+  g_SndHooks.sndDecodeHook = [] {
     ++decodes;
     // The script side, on its own thread, can take the lock meanwhile.
     unlocked += std::async(std::launch::async, [] {
@@ -105,7 +105,7 @@ TEST_F(Stream, OggHalvesAreDecodedWithTheLockLeft) {
   ASSERT_TRUE(Load());
   StartFrame();
   Run(2000);
-  g_SndDecodeHook = nullptr;
+  g_SndHooks.sndDecodeHook = nullptr;
   EXPECT_GE(decodes, 8);  // this sound's and the keep-alive's halves
   EXPECT_EQ(unlocked, decodes);
   EXPECT_EQ(passError, 0);
@@ -121,8 +121,8 @@ TEST_F(Stream, ASoundDeletedWhileItsHalfDecodesIsFreedAfterTheDecode) {
   ASSERT_TRUE(victim);
   // With the ring full the deletion's stop is refused and the script side
   // frees the node at once, while the thread decodes into its buffers.
-  g_SndDecodeHook = [] {
-    g_SndDecodeHook = nullptr;
+  g_SndHooks.sndDecodeHook = [] {
+    g_SndHooks.sndDecodeHook = nullptr;
     std::async(std::launch::async, [] {
       while (Snd_Post(victim, kSndReqExists, 0) >= 0) {
       }
@@ -130,7 +130,7 @@ TEST_F(Stream, ASoundDeletedWhileItsHalfDecodesIsFreedAfterTheDecode) {
     }).get();
   };
   Run(1000);
-  EXPECT_FALSE(g_SndDecodeHook);  // the deletion ran
+  EXPECT_FALSE(g_SndHooks.sndDecodeHook);  // the deletion ran
   EXPECT_FALSE(Node("s0/bgm"));
   EXPECT_TRUE(errors.Has(110200));
   EXPECT_EQ(passError, 0);

@@ -266,7 +266,7 @@ TEST_F(Timing, AStartDuringAFadeOutRestartsFromTheStartAtTheVolumeBeforeIt) {
   stopped = false;
   again = 0;
   // The stop and the new start come in two passes while the command waits.
-  g_SndWaitHook = [] {
+  g_SndHooks.sndWaitHook = [] {
     StepNow();
     if (rec->state == kSndStopped) stopped = true;
     else if (stopped && !again) again = MixedNow();
@@ -310,7 +310,7 @@ TEST_F(Timing, GroupVolumeAndEnableReachTheirSounds) {
 TEST_F(Timing, AScriptResumeDuringTheFocusPauseWaitsForTheFocus) {
   static bool active = true;
   active = true;
-  g_SndFocusHook = [] {
+  g_SndHooks.sndFocusHook = [] {
     SndFocusInputs in;
     in.runWhenInactive = false;
     in.mainActive = active;

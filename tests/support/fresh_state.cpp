@@ -181,16 +181,12 @@ void KeepAll() {
   Keep(g_PsbLoader);
   Keep(g_LastImageLoadTime);
   // Sound, text and media hooks a case installs.
-  Keep(g_SndFocusHook);
-  Keep(g_SndWaitHook);
-  Keep(g_SndDecodeHook);
-  Keep(g_MsgGlyphDrawer);
-  Keep(g_MediaWindowHook);
+  Keep(g_SndHooks);
+  Keep(g_MsgHooks);
+  Keep(g_MediaHooks);
   // What the GPU device does once per run: the capability check, the list
   // of display modes and the box about a transfer layer of the wrong size.
-  Keep(g_GpuDevice.capsChecked);
-  Keep(g_GpuDevice.modesListed);
-  Keep(g_GpuDevice.sizeMismatchShown);
+  Keep(g_GpuOnce);
   // Windows, screen modes, the frame driver and presentation.
   Keep(g_WinConfig);
   Keep(g_FullScreen);
@@ -227,7 +223,6 @@ void KeepAll() {
   Keep(g_StartupTraceHook);
   Keep(g_LetterBox);
   Keep(g_D3dMode);
-  Keep(g_GpuFilterSettings);
   Keep(g_GpuShellHooks);
   Keep(g_ShutdownStuckThreads);
   Keep(g_DragPressX);

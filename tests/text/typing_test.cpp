@@ -13,7 +13,7 @@ class Typing : public ::testing::Test {
   void SetUp() override {
     Clock_SetManual(true, 1000);
     ASSERT_EQ(Msg_CreateRecord(), 0);
-    g_MsgGlyphDrawer = FakeGlyphDrawer;
+    g_MsgHooks.msgGlyphDrawer = FakeGlyphDrawer;
     FakeDraws().clear();
     errors.Clear();
     g_MsgCurrent->layer = layer.node;

@@ -62,7 +62,7 @@ TEST_P(WrapTable, Case) {
   if (c.nextLineHeight) m.opLineHeight[1] = int16_t(c.nextLineHeight);
   m.penX = c.x;
   m.penY = c.y;
-  g_MsgGlyphDrawer = FakeGlyphDrawer;
+  g_MsgHooks.msgGlyphDrawer = FakeGlyphDrawer;
   FakeDraws().clear();
   EXPECT_EQ(Msg_WrapLine(), c.result);
   EXPECT_EQ(m.penX, c.penX);
@@ -87,7 +87,7 @@ TEST(Wrap, AllLineStartCharactersStay) {
   const char* stay[] = {"ぁ", "ぃ", "ぅ", "ぇ", "ぉ", "ゃ", "ゅ", "ょ", "っ", "ァ", "ィ", "ゥ",
                         "ェ", "ォ", "ャ", "ュ", "ョ", "ッ", "。", "、", "」", "』", "）"};
   const char* wrap[] = {"あ", "い", "や", "ゆ", "よ", "つ", "ア", "ツ", "ヤ", "「", "・", "ー"};
-  g_MsgGlyphDrawer = FakeGlyphDrawer;
+  g_MsgHooks.msgGlyphDrawer = FakeGlyphDrawer;
   auto run = [](const char* ch) {
     Msg_CreateRecord();
     static TestLayer layer(200, 100);

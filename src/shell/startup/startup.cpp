@@ -250,7 +250,7 @@ SndFocusInputs SoundFocusInputs() {
 // The sound device. A game that requires sound does not start without it;
 // otherwise it runs silent.
 int StepSound() {
-  g_SndFocusHook = SoundFocusInputs;
+  g_SndHooks.sndFocusHook = SoundFocusInputs;
   if (g_EngineOptions.soundMode == 0) return 0;
   if (Snd_Init()) {
     g_EngineOptions.soundMode = 1;

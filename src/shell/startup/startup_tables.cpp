@@ -70,7 +70,7 @@ int Sys_InitTables() {
   Gfx_InstallSaveHooks();
   Msg_InstallSysVars();
   Snd_InstallSysVars();
-  g_MediaWindowHook = Media_FillWindow0;
+  g_MediaHooks.mediaWindowHook = Media_FillWindow0;
   Media_InstallHooks();
   g_ErrHooks.errDialogOpenHook = Cursor_ShowForDialog;
   // Every message command works on the current message record: without it

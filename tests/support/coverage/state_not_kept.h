@@ -48,7 +48,7 @@ inline constexpr NotKept kNotKept[] = {
     {"g_Gl", "GL entry points, loaded again with every context"},
     {"g_GlCalls", "a counter that tests read as a difference"},
     {"g_MsgCurrent", "created once by Msg_CreateRecord, never freed"},
-    {"g_GpuDevice", "GL objects and a lock, made and freed by the GPU device's start and release; only its once-per-run flags are kept, field by field"},
+    {"g_GpuDevice", "GL objects, a lock and an atomic, made and freed by the GPU device's start and release; its once-per-run flags are g_GpuOnce, kept whole"},
     {"g_EmoteEntry", "the library's entry points: Emote_UnloadLibrary"},
     // Locks: nothing to put back.
     {"g_SoundLock", "lock"},
