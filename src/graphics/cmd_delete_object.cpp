@@ -10,11 +10,11 @@
 int32_t Cmd_DeleteObject() {
   if (Cmd_FetchArgs(3) != 0) return -1;
   char path[kCgPathMax];
-  const char* given = Arg_Str(delarg::kPath);
+  const char* given = Arg_Str(delarg::kPath, "");
   if (Arg_Given(delarg::kNumber))
-    std::snprintf(path, sizeof path, "%s.%lld", given ? given : "", (long long)Arg_Int(delarg::kNumber, 0));
+    std::snprintf(path, sizeof path, "%s.%lld", given, (long long)Arg_Int(delarg::kNumber, 0));
   else
-    std::snprintf(path, sizeof path, "%s", given ? given : "");
+    std::snprintf(path, sizeof path, "%s", given);
   char resolved[kObjPathMax];
   ObjTreeRoot& tree = g_TreeRoots[kTreeLayer];
   int32_t mode = Obj_ResolvePath(resolved, path, tree.curPath, false);

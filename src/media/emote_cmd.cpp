@@ -24,7 +24,7 @@ constexpr int64_t kPairMax = 256;  // name and value pairs of one command 12
 int FindLayer(LayerImage** out) {
   *out = nullptr;
   if (!Arg_Given(kPath) && !Arg_Given(kNumber)) return 1;
-  std::string path = Arg_Str(kPath) ? Arg_Str(kPath) : "";
+  std::string path = Arg_Str(kPath, "");
   if (Arg_Given(kNumber)) path += "." + std::to_string(Arg_Int(kNumber, 0));
   char resolved[kObjPathMax];
   const ObjTreeRoot& tree = g_TreeRoots[kTreeLayer];

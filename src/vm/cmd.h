@@ -29,6 +29,8 @@ bool Arg_Given(int id);
 int64_t Arg_Int(int id, int64_t def);
 // The text value, or null when the argument was not given or is no text.
 const char* Arg_Str(int id);
+// The text value, or `def` where the reader above gives null.
+const char* Arg_Str(int id, const char* def);
 // The assignment operator code the argument was written with (0 plain `=`,
 // 1 `+=`, 2 `-=`, 3 `*=`, 4 `/=`; 0 when not given).
 int Arg_Op(int id);

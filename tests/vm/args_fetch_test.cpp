@@ -161,6 +161,9 @@ TEST_F(Fetch, CommandApiReadersSeeTheSlots) {
   EXPECT_EQ(d, 9.0);
   EXPECT_STREQ(Arg_Str(7), "t");
   EXPECT_EQ(Arg_Str(4), nullptr);  // an integer argument has no text
+  EXPECT_STREQ(Arg_Str(7, "d"), "t");
+  EXPECT_STREQ(Arg_Str(4, "d"), "d");  // no text: the fallback
+  EXPECT_STREQ(Arg_Str(3, "d"), "d");  // not given
   EXPECT_EQ(Cmd_StoreInt(2, 41), 0);
   EXPECT_EQ(Var_GetIntElement(1000, 1), 41);
   EXPECT_EQ(Cmd_StoreInt(1, 5), 0);  // names nothing: stores nothing

@@ -17,8 +17,7 @@ namespace {
 // The layer of slots 0 and 1; null after 101250 (or the resolver's report).
 ObjNode* FindLayer(int cmd) {
   char raw[kCgPathMax], path[kObjPathMax];
-  const char* given = Arg_Str(f::kPath);
-  const char* text = given ? given : "";
+  const char* text = Arg_Str(f::kPath, "");
   if (Arg_Given(f::kNumber))
     std::snprintf(raw, sizeof raw, "%s.%lld", text, (long long)Arg_Int(f::kNumber, 0));
   else
@@ -35,8 +34,7 @@ int32_t Cmd_FrameFileLoad() {
   if (Cmd_FetchArgs(107) != 0) return -1;
   ObjNode* node = FindLayer(107);
   if (!node) return -1;
-  const char* file = Arg_Str(f::kFile);
-  if (Cg_LoadFrameFile(node, file ? file : "") != 0) return -1;
+  if (Cg_LoadFrameFile(node, Arg_Str(f::kFile, "")) != 0) return -1;
   return Cg_ShowFrame(node, Arg_Given(f::kIndex) ? Arg_Int(f::kIndex, 0) : 0) == 0 ? 0 : -1;
 }
 

@@ -120,8 +120,7 @@ int32_t Narrow(int64_t v) { return Clamp32(v, INT32_MIN, INT32_MAX); }
 // 0 leaf, -1 after the resolver's report.
 int BuildPath(char* out, int path, int num) {
   char raw[kCgPathMax];
-  const char* given = Arg_Str(path);
-  const char* text = given ? given : "";
+  const char* text = Arg_Str(path, "");
   if (Arg_Given(num))
     std::snprintf(raw, sizeof raw, "%s.%lld", text, (long long)Arg_Int(num, 0));
   else

@@ -43,8 +43,7 @@ int CreateLeaf(CgState& st) {
     if (!Obj_GetImageRecord(node)) return DropNode(node, 100010, st.path);
   } else {
     char share[kObjPathMax];
-    const char* given = Arg_Str(a::kShare);
-    const char* name = given ? given : "";
+    const char* name = Arg_Str(a::kShare, "");
     int mode = Resolve(share, name);
     if (mode < 0) return DropNode(node, 101250, name);
     ObjNode* other = *name ? Obj_FindByPath(g_TreeRoots[kTreeLayer].root, share, kObjFindLeaf) : nullptr;
@@ -110,8 +109,7 @@ void Store(CgState& st, T& field, int64_t v) {
 
 int Cg_FindOrCreate(CgState& st) {
   char path[kCgPathMax];
-  const char* given = Arg_Str(a::kPath);
-  const char* text = given ? given : "";
+  const char* text = Arg_Str(a::kPath, "");
   if (Arg_Given(a::kNumber)) {
     std::snprintf(path, sizeof path, "%s.%lld", text, (long long)Arg_Int(a::kNumber, 0));
     st.key = Arg_Int(a::kNumber, 0);
@@ -158,8 +156,7 @@ int Cg_ApplyImage(CgState& st) {
       return -1;
     }
     Layer_MarkDirty(st.node);
-    const char* file = Arg_Str(a::kFile);
-    if (Cg_SetImageFile(r, file ? file : "", 1) != 0) {
+    if (Cg_SetImageFile(r, Arg_Str(a::kFile, ""), 1) != 0) {
       g_QuitRequested = 1;
       return -1;
     }
@@ -187,8 +184,7 @@ int Cg_ApplyImage(CgState& st) {
     // Stored absolute, so the compositor finds the same layer whatever the
     // tree's current path is when it composes.
     char mask[kCgPathMax], resolved[kObjPathMax];
-    const char* given = Arg_Str(a::kMaskPath);
-    const char* maskText = given ? given : "";
+    const char* maskText = Arg_Str(a::kMaskPath, "");
     if (Arg_Given(a::kMaskNumber))
       std::snprintf(mask, sizeof mask, "%s.%lld", maskText, (long long)Arg_Int(a::kMaskNumber, 0));
     else
@@ -285,8 +281,7 @@ int Cg_ApplyLooks(CgState& st) {
     Store(st, r->gpuColour, Cmd_ApplyOpClampMax(Arg_Op(a::kGpuColour), r->gpuColour, Arg_Int(a::kGpuColour, 0), 0, 0x1000000));
   if (Arg_Given(a::kGpuByte)) Store(st, r->gpuByte, uint8_t(Arg_Int(a::kGpuByte, 0)));
   if (Arg_Given(a::kGpuName)) {
-    const char* gpuName = Arg_Str(a::kGpuName);
-    std::snprintf(r->gpuName, sizeof r->gpuName, "%s", gpuName ? gpuName : "");
+    std::snprintf(r->gpuName, sizeof r->gpuName, "%s", Arg_Str(a::kGpuName, ""));
     st.changed = true;
   }
   if (Arg_Given(a::kGpuLevel2))

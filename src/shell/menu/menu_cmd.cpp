@@ -63,8 +63,7 @@ constexpr CmdSchemaEntry kMenuCmds[] = {
 }  // namespace
 
 int Menu_ResolvePath(int id, char* out) {
-  const char* path = Arg_Str(id);
-  return Obj_ResolvePath(out, path ? path : "", g_TreeRoots[kTreeMenu].curPath, false);
+  return Obj_ResolvePath(out, Arg_Str(id, ""), g_TreeRoots[kTreeMenu].curPath, false);
 }
 
 ObjNode* Menu_FindNode(const char* path, int mode) {
@@ -87,8 +86,7 @@ int32_t Cmd_MenuItem() {
     if (node && key != kMenuNoKey) Cg_Relink(node, key);
   }
   if (node) {
-    const char* text = Arg_Str(item::kText);
-    if (Arg_Given(item::kText)) Menu_SetItemText(Menu_Record(node), text ? text : "");
+    if (Arg_Given(item::kText)) Menu_SetItemText(Menu_Record(node), Arg_Str(item::kText, ""));
   } else {
     if (!Arg_Given(item::kText)) {
       Err_ScriptF(100260, 1, Cmd_Name(kCmdMenuItem), path);
@@ -100,8 +98,7 @@ int32_t Cmd_MenuItem() {
     }
     ObjNode* parent = Obj_FindGroupByPath(path, g_TreeRoots[kTreeMenu].root);
     if (!parent) return -1;
-    const char* text = Arg_Str(item::kText);
-    MenuItemRec* rec = Obj_NewRecord24(text ? text : "");
+    MenuItemRec* rec = Obj_NewRecord24(Arg_Str(item::kText, ""));
     if (!rec) return -1;
     const char* name = Obj_LastComponent(path);
     node = Obj_NewNode(name, std::strlen(name), group ? kObjKindGroup : kObjKindLeaf, rec);

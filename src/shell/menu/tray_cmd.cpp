@@ -61,8 +61,7 @@ int32_t Cmd_Icon() {
   ObjNode* layer = nullptr;
   if (Arg_Given(kLayer)) {
     char path[kObjPathMax];
-    const char* text = Arg_Str(kLayer);
-    if (Obj_ResolvePath(path, text ? text : "", g_TreeRoots[kTreeLayer].curPath, false) < 0)
+    if (Obj_ResolvePath(path, Arg_Str(kLayer, ""), g_TreeRoots[kTreeLayer].curPath, false) < 0)
       return -1;
     layer = Obj_FindByPath(g_TreeRoots[kTreeLayer].root, path, kObjFindEither);
     if (!layer) return 0;

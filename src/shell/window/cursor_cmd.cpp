@@ -115,8 +115,7 @@ int32_t Cmd_Cursor() {
   int32_t hotX = uint16_t(Arg_Int(kHotX, 0)), hotY = uint16_t(Arg_Int(kHotY, 0));
   if (!Arg_Given(kLayer)) return 0;
   char path[kObjPathMax];
-  const char* text = Arg_Str(kLayer);
-  if (Obj_ResolvePath(path, text ? text : "", g_TreeRoots[kTreeLayer].curPath, false) < 0)
+  if (Obj_ResolvePath(path, Arg_Str(kLayer, ""), g_TreeRoots[kTreeLayer].curPath, false) < 0)
     return -1;
   ObjNode* node = Obj_FindByPath(g_TreeRoots[kTreeLayer].root, path, kObjFindEither);
   const LayerImage* layer = Layer_Record(node);

@@ -10,6 +10,11 @@ int64_t Arg_Int(int id, int64_t def) { return g_ArgGiven[id] ? g_ArgInt[g_ArgGiv
 
 const char* Arg_Str(int id) { return g_ArgGiven[id] ? g_ArgStr[g_ArgGiven[id]] : nullptr; }
 
+const char* Arg_Str(int id, const char* def) {
+  const char* s = Arg_Str(id);
+  return s ? s : def;
+}
+
 // Slot 0 is never written, so an argument not given reads operator 0.
 int Arg_Op(int id) { return int(g_ArgSlot[g_ArgGiven[id]].op); }
 

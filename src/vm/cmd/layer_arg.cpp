@@ -7,8 +7,7 @@
 #include "vm/vm_internal.h"
 
 ObjNode* Cmd_FindLayerArg(int pathId, int numberId, std::string* path, bool* badPath) {
-  const char* p = Arg_Str(pathId);
-  *path = p ? p : "";
+  *path = Arg_Str(pathId, "");
   if (Arg_Given(numberId)) *path += "." + std::to_string(Arg_Int(numberId, 0));
   *badPath = false;
   char resolved[kObjPathMax];

@@ -20,8 +20,7 @@ namespace {
 
 // A script's name: lower-cased, '/' as '\' (double-byte characters whole).
 std::string ScriptName(int id) {
-  const char* s = Arg_Str(id);
-  std::string n = s ? s : "";
+  std::string n = Arg_Str(id, "");
   Str_ReplaceCharSjis(n.data(), '/', '\\');
   Str_ToLowerSjis(n.data());
   return n;
@@ -91,8 +90,7 @@ int32_t Cmd_File() {
     // Quoted parameters stay one argument each; the program is the file
     // named in the game's folder, looked up by the system only when the
     // script gave no folder (".\\x" gives one).
-    const char* params = Arg_Str(kParams);
-    std::vector<std::string> args = Proc_SplitCommandLine(Text_SjisToUtf8(params ? params : ""));
+    std::vector<std::string> args = Proc_SplitCommandLine(Text_SjisToUtf8(Arg_Str(kParams, "")));
     bool wait = !Arg_Given(kRun);  // the frame waits for the program
     if (!FileOps_Run(Host(file), args, wait, !HasFolder(file)))
       Sys_Trace("file: %s could not be started", file.c_str());

@@ -27,8 +27,7 @@ namespace {
 int32_t Cmd_SetClipboardText() {
   if (Cmd_FetchArgs(5)) return -1;
   if (!Arg_Given(kClipGo) || !Arg_Given(kClipText)) return 0;
-  const char* s = Arg_Str(kClipText);
-  Clip_SetText(s ? s : "");  // a refusal of the system is not the script's error
+  Clip_SetText(Arg_Str(kClipText, ""));  // a refusal of the system is not the script's error
   return 0;
 }
 
@@ -86,8 +85,7 @@ int32_t Cmd_FrameRate() {
 int32_t Cmd_LabelExists() {
   if (Cmd_FetchArgs(53)) return -1;
   if (!Arg_Given(kLabelQuery) || !Arg_Given(kLabelTarget)) return 0;
-  const char* name = Arg_Str(kLabel);
-  std::string copy = name ? name : "";
+  std::string copy = Arg_Str(kLabel, "");
   int64_t found = Label_Find(copy.c_str(), copy.size()) >= 0 ? 1 : 0;
   Cmd_StoreInt(kLabelTarget, found);
   return 0;

@@ -17,8 +17,7 @@ using namespace hostarg;
 namespace {
 
 std::string StrOr(int id) {
-  const char* s = Arg_Str(id);
-  return s ? s : "";
+  return Arg_Str(id, "");
 }
 
 // The numeric answer element of id 11: 0 stored, 1 no place to store it,

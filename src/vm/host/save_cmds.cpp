@@ -136,7 +136,7 @@ int FillBuffer(int buf) {
     uint32_t w = 0, h = 0;
     const uint8_t* px = nullptr;
     if (!g_SaveLayerHooks.picture || !g_SaveLayerHooks.picture(node, &w, &h, &px)) {
-      Err_ScriptF(kErrNoLayer, 1, Cmd_Name(kCmdSave), Arg_Str(kLayer) ? Arg_Str(kLayer) : "");
+      Err_ScriptF(kErrNoLayer, 1, Cmd_Name(kCmdSave), Arg_Str(kLayer, ""));
       return -1;
     }
     uint64_t pix = uint64_t(w) * 4 * h;
@@ -163,7 +163,7 @@ int FillBuffer(int buf) {
 
 // The host path of a script's save-file name, or -1 after 102160 / 102150.
 int SavePath(int cmd, int nameId, std::string* host, std::string* name) {
-  const char* given = Arg_Str(nameId) ? Arg_Str(nameId) : "";
+  const char* given = Arg_Str(nameId, "");
   int rc = Save_BuildName(given, name);
   if (rc) {
     Err_ScriptF(rc, 1, Cmd_Name(cmd), given);
