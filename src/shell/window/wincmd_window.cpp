@@ -21,10 +21,6 @@ using namespace winarg;
 
 namespace {
 
-const char* Text(uint8_t id) {
-  const char* s = Arg_Str(id);
-  return s ? s : "";
-}
 bool Exists(int n) { return g_WindowState[n] == 1 && g_WindowRecs[n]; }
 
 // A size from ids 7 to 10 within the picture's limits: 0 or a negative size
@@ -53,7 +49,7 @@ ObjNode* FindLayer(const char* path, int mode, bool* resolveFailed) {
 }
 
 void SetTitle(WindowRec* rec, int n) {
-  const char* t = Text(kTitle);
+  const char* t = Arg_Str(kTitle, "");
   std::string title = t[0] ? std::string(t, Sjis_FitLength(t, std::strlen(t), kWinTitleBytes))
                            : std::string(" ");
   rec->title = title;
@@ -117,7 +113,7 @@ int ApplyZOrder(WindowRec* rec, int n) {
 // stops showing, so a wrong path leaves the window as it was.
 int ApplyLayerSet(WindowRec* rec) {
   bool badPath = false;
-  ObjNode* node = FindLayer(Text(kLayerSet), kObjFindGroup, &badPath);
+  ObjNode* node = FindLayer(Arg_Str(kLayerSet, ""), kObjFindGroup, &badPath);
   if (!node) return -1;
   if (LayerImage* old = Layer_Record(rec->layerSet)) old->shown = 0;
   rec->layerSet = nullptr;
@@ -138,7 +134,7 @@ int ApplyLayerSet(WindowRec* rec) {
 
 int ApplyMenu(WindowRec* rec) {
   rec->menuPath[0] = 0;
-  const char* path = Text(kMenu);
+  const char* path = Arg_Str(kMenu, "");
   if (path[0] && Obj_ResolvePath(rec->menuPath, path, g_TreeRoots[kTreeMenu].curPath, false) < 0) {
     rec->menuPath[0] = 0;
     return -1;
@@ -153,10 +149,10 @@ int ApplyMenu(WindowRec* rec) {
 // and the task waits for the next pass), else 0.
 int ApplyShape() {
   bool badPath = false;
-  ObjNode* node = FindLayer(Text(kShape), kObjFindLeaf, &badPath);
+  ObjNode* node = FindLayer(Arg_Str(kShape, ""), kObjFindLeaf, &badPath);
   if (!node) return -1;
   if (Win_SetShapeFromLayer(g_WindowRecs[0], Layer_Record(node)) == 0) return 0;
-  Sys_Trace("window: the layer %s gives no window shape", Text(kShape));
+  Sys_Trace("window: the layer %s gives no window shape", Arg_Str(kShape, ""));
   return 1;
 }
 
@@ -220,7 +216,7 @@ int ApplyRest(WindowRec* rec, int n) {
   }
   if (Arg_Given(kDragLayer)) {
     bool badPath = false;
-    ObjNode* node = FindLayer(Text(kDragLayer), kObjFindLeaf, &badPath);
+    ObjNode* node = FindLayer(Arg_Str(kDragLayer, ""), kObjFindLeaf, &badPath);
     if (!node) return -1;
     g_DragLayer = node;
   }
