@@ -20,9 +20,9 @@ TEST(Bytes, ReadsLowByteFirstAtAnyAlignment) {
     std::memcpy(block.get(), pattern, width + 1);
     const uint8_t* p = block.get() + 1;  // odd address, last byte is the block's last
     SCOPED_TRACE(width);
-    if (width == 2) EXPECT_EQ(Bytes_GetU16(p), 0x0201u);
-    if (width == 4) EXPECT_EQ(Bytes_GetU32(p), 0x04030201u);
-    if (width == 8) EXPECT_EQ(Bytes_GetU64(p), 0xF807060504030201ull);
+    if (width == 2) { EXPECT_EQ(Bytes_GetU16(p), 0x0201u); }
+    if (width == 4) { EXPECT_EQ(Bytes_GetU32(p), 0x04030201u); }
+    if (width == 8) { EXPECT_EQ(Bytes_GetU64(p), 0xF807060504030201ull); }
   }
 }
 

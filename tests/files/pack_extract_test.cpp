@@ -160,7 +160,7 @@ TEST(PackExtract, InflateGivesZlibsStatusForFaultyStreams) {
     std::string viaZlib, viaEngine;
     ASSERT_EQ(ZlibStatus(c.stream, c.unpacked, &viaZlib), c.status) << c.what;
     EXPECT_EQ(EngineStatus(c.stream, c.unpacked, &viaEngine), c.status) << c.what;
-    if (c.status == Z_OK) EXPECT_TRUE(viaEngine == viaZlib) << c.what;
+    if (c.status == Z_OK) { EXPECT_TRUE(viaEngine == viaZlib) << c.what; }
   }
   // Every flipped bit of a short stream's head and tail, every cut.
   const std::string shortRaw = Noise(3000, 8), shortZ = Pack_Deflate(shortRaw);

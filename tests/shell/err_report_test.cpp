@@ -286,7 +286,7 @@ TEST(ErrStderr, OneLinePerReportAndNoneFromTheDialog) {
               "tavren: error 104060: TAVREN Debug Info.: [data/x.png]ファイルが 存在しません。\n"
               "tavren: error 104010: TAVREN Debug Info.: [対象ファイル] a.qvs [場所] 12 行目 "
               "[内容] [b.png]ファイルを 読み込めませんでした。\n");
-    if (rec) EXPECT_EQ(rec->seen.size(), 1u);
+    if (rec) { EXPECT_EQ(rec->seen.size(), 1u); }
   }
 }
 

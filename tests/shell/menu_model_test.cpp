@@ -235,7 +235,7 @@ TEST(MenuWindow, StripFollowsThePointerInFullScreen) {
     PlatMouse_SetFake(true, client.x + st.x, client.y + st.y);
     Screen_UpdateFullScreenMenu();
     EXPECT_EQ(g_Mncl.shown, st.shown) << st.what;
-    if (g_Mncl.handle) EXPECT_EQ(PlatWin_IsShown(g_Mncl.handle), st.shown != 0) << st.what;
+    if (g_Mncl.handle) { EXPECT_EQ(PlatWin_IsShown(g_Mncl.handle), st.shown != 0) << st.what; }
   }
   ASSERT_NE(g_Mncl.handle, nullptr);
   PlatMouse_SetFake(true, client.x + 5, client.y);

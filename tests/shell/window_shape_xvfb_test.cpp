@@ -219,11 +219,12 @@ TEST_F(XvfbGame, FullScreenWithAMenuBar) {
       Run(1);
       bool shown = g_Mncl.handle && Viewable(x.dpy, XOf(g_Mncl.handle));
       // The first frames may still show the step before.
-      if (i >= 2) EXPECT_EQ(shown, st.shown) << st.what << ", frame " << i;
+      if (i >= 2) { EXPECT_EQ(shown, st.shown) << st.what << ", frame " << i; }
       // On the screen, the strip's top-left rows are the bar, not the game's
       // picture below it.
-      if (i == 5 && st.shown) EXPECT_FALSE(ScreenIs(x.dpy, 0, 0, 40, kMenuBarHeight, kPicture))
-          << st.what;
+      if (i == 5 && st.shown) {
+        EXPECT_FALSE(ScreenIs(x.dpy, 0, 0, 40, kMenuBarHeight, kPicture)) << st.what;
+      }
     }
   }
 

@@ -154,7 +154,7 @@ TEST_P(Positions, PlayFromWhereTheyLand) {
   ASSERT_TRUE(rec);
   EXPECT_EQ(rec->endPos, c.endPos);
   EXPECT_EQ(rec->startPos, c.start >= 1000 ? 0 : std::max(c.start, 0));
-  if (c.loop >= 1000) EXPECT_EQ(rec->loopPos, 0);  // at or past the length
+  if (c.loop >= 1000) { EXPECT_EQ(rec->loopPos, 0); }  // at or past the length
   uint32_t until = c.stoppedBy ? c.stoppedBy : 2000;
   for (const Probe& p : c.probes) until = std::max(until, p.ms + 50);
   Run(int(until));

@@ -211,7 +211,7 @@ TEST_P(FlowDeepLabel, JumpsUpToSixtyThree) {
   bool ok = depth <= 63;
   EXPECT_EQ(I(kV), ok ? 1 : 0);
   EXPECT_EQ(err.Has(101600), !ok) << err.Text();
-  if (ok) EXPECT_EQ(loops ? SystemTask()->loopDepth : SystemTask()->ifDepth, depth);
+  if (ok) { EXPECT_EQ(loops ? SystemTask()->loopDepth : SystemTask()->ifDepth, depth); }
 }
 
 INSTANTIATE_TEST_SUITE_P(IfAndLoop, FlowDeepLabel, testing::Combine(testing::Bool(), testing::Values(62, 63)));
