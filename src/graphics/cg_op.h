@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "graphics/graphics_hooks.h"
 #include "vm/objtree.h"
 
 struct LayerImage;
@@ -49,33 +50,6 @@ enum : uint8_t {
 // pixels of the decoders.
 constexpr uint32_t kCgKeyColour = 0x00808080u;
 
-// What command 2 asks of the subsystems above the layer graphics. Each entry
-// is installed at start-up by its owner; null while there is none.
-struct CgOpHooks {
-  // Text (src/text): selects a font slot; draws one character (one byte, or
-  // a lead byte and its trail byte) with the current slot's style and
-  // outline distance d at (x, y) into the layer and returns the advance.
-  void (*setFontSlot)(int slot);
-  int (*drawChar)(const char* ch, int d, int x, int y, ObjNode* layer);
-  // Frame scalers (src/render): nearest pixel over a rectangle in pixels,
-  // and the filtered scaler with rectangle and size in 1/100 pixel, alone or
-  // over the pixel workers.
-  void (*scaleNearest)(uint8_t* dst, const uint8_t* src, int32_t x0, int32_t y0, int32_t x1,
-                       int32_t y1, int32_t srcW, int32_t srcH, int32_t dstW, int32_t dstH);
-  void (*scaleFiltered)(uint8_t* dst, const uint8_t* src, int32_t x0, int32_t y0, int32_t x1,
-                        int32_t y1, int32_t srcW, int32_t srcH, int32_t dstW100, int32_t dstH100);
-  void (*scaleFilteredShared)(uint8_t* dst, const uint8_t* src, int32_t x0, int32_t y0,
-                              int32_t x1, int32_t y1, int32_t srcW, int32_t srcH,
-                              int32_t dstW100, int32_t dstH100);
-  // Renderer: uploads the second layer as a sprite (0 done); draws the first
-  // layer through the GPU and reads it back into the second (0 done).
-  int (*pasteSprite)(LayerImage* first, LayerImage* second);
-  int (*grabScreen)(ObjNode* first, ObjNode* second);
-  // Media: an E-mote player moved from one record to another; the host's
-  // player table must follow it.
-  void (*moveEmote)(LayerImage* from, LayerImage* to);
-};
-extern CgOpHooks g_CgOpHooks;
 
 // The renderer's scalers for methods 10 and 21 (the start-up passes them).
 void Cg_SetFrameScalers(decltype(CgOpHooks::scaleNearest) nearest,
@@ -101,10 +75,6 @@ int Cg_ApplyEffect(int effect, ObjNode* first, ObjNode* second, int32_t left, in
 bool Cg_IsScaleMethod(int method);
 int Cg_Scale(ObjNode* first, ObjNode* second, int32_t left100, int32_t top100, int32_t right100,
              int32_t bottom100, int32_t outW100, int32_t outH100, int count, int method);
-// Scratch memory of the effects and scalers (malloc; a test may make it
-// fail). Null when there is none: the operation reports 104030 and leaves
-// its layers as they were.
-extern void* (*g_CgScratchAlloc)(size_t bytes);
 // The kernels, on plain buffers (out: W x H, tightly packed; src: a layer
 // buffer of w x h with its spare row).
 void Cg_ScaleMethod31(uint8_t* out, const uint8_t* src, int32_t left, int32_t top, int32_t right,

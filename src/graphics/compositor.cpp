@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "graphics/compositor.h"
+#include "graphics/graphics_hooks.h"
 #include "graphics/pixel/blend.h"
 #include "graphics/cg/cg_setup.h"
 #include "graphics/graphics_limits.h"
@@ -11,7 +12,6 @@
 #include "graphics/pixel/workers.h"
 #include "base/base.h"
 
-CompHooks g_CompHooks;
 int32_t g_BlitRect[6];
 
 namespace {
@@ -227,15 +227,15 @@ int32_t Comp_DrawWindow(const CompWindow& w) {
   ObjNode* root = w.root;
   LayerImage* rec = Layer_Record(root);
   if (!w.showAtFirstFrame || !rec || !rec->visible) return int8_t(g_QuitRequested.load());
-  if (w.index == 0 && g_CompHooks.gpuDrawingOn && g_CompHooks.gpuDrawingOn() && g_FullRedraw) {
-    g_FullRedraw = 0;
+  if (w.index == 0 && g_GfxHooks.compHooks.gpuDrawingOn && g_GfxHooks.compHooks.gpuDrawingOn() && g_GfxRun.fullRedraw) {
+    g_GfxRun.fullRedraw = 0;
     rec->wholeImage = rec->dirty = 1;
     rec->dirtyBox[0] = rec->dirtyBox[1] = 0;
     rec->dirtyBox[2] = int64_t(rec->width) - 1, rec->dirtyBox[3] = int64_t(rec->height) - 1;
     rec->subtreeDirty = 1;
     ObjNode* tree = g_TreeRoots[kTreeLayer].root;
     Cg_CommitPendingState(tree ? tree->first : root->first);
-    if (g_CompHooks.gpuDrawFrame) g_CompHooks.gpuDrawFrame(root);
+    if (g_GfxHooks.compHooks.gpuDrawFrame) g_GfxHooks.compHooks.gpuDrawFrame(root);
   }
   if (w.presented) *w.presented = 1;
   if (!rec->subtreeDirty) return int8_t(g_QuitRequested.load());

@@ -16,13 +16,6 @@ struct CompWindow {
   uint8_t* presented = nullptr;    // the record's presented byte (set to 1)
 };
 
-// GPU hand-off for window 0; both null while there is no renderer.
-struct CompHooks {
-  bool (*gpuDrawingOn)();
-  void (*gpuDrawFrame)(ObjNode* root);  // draw and present the GPU frame
-};
-extern CompHooks g_CompHooks;
-
 // Clip of one child against its parent's dirty box: source x, source y,
 // destination x, destination y, width, height.
 extern int32_t g_BlitRect[6];

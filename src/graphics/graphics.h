@@ -5,12 +5,14 @@
 // rows, the worker pool), layer/ (layer images and their trees' upkeep),
 // image/ (the codecs), cg/ (command 1 and the layer operations); a room
 // includes only its own headers and those of the rooms below it, and of the
-// top only the limits, the layer operations' face and the compositor's
-// header, which include nothing of the folder. The compositor, the object
-// commands and the save pictures sit at the top beside this face.
+// top only the limits, the hooks, the layer operations' face and the
+// compositor's header, which include nothing of the folder but the hooks.
+// The compositor, the object commands and the save pictures sit at the top
+// beside this face.
 #pragma once
 
 #include "graphics/graphics_limits.h"
+#include "graphics/graphics_hooks.h"
 #include "graphics/pixel/pixel_ops.h"
 #include "graphics/pixel/blend.h"
 #include "graphics/layer/layer_image.h"

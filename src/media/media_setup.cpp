@@ -79,11 +79,11 @@ void CmdSchema_RegisterMedia() { CmdSchema_Add(kMediaCmds); }
 
 void Media_InstallHooks() {
   Movie_InstallLog();
-  g_LayerHooks.releasePlayer = Emote_DropLayer;
-  g_CgOpHooks.moveEmote = Emote_MovePlayer;
+  g_GfxHooks.layerHooks.releasePlayer = Emote_DropLayer;
+  g_GfxHooks.cgOpHooks.moveEmote = Emote_MovePlayer;
   // ".psb" layers become players only while the library is there; without
   // it they stay 2 x 2 images.
-  g_PsbLoader = Emote_Available() ? Emote_LoadPsb : nullptr;
+  g_GfxHooks.psbLoader = Emote_Available() ? Emote_LoadPsb : nullptr;
 }
 
 void Media_Shutdown() {

@@ -223,8 +223,8 @@ void Gpu_FallBackToCpu() {
   m.CpuFiltered = 1;
   m.FullGpu = m.GpuScaled = 0;
   ToCpuKinds(g_TreeRoots[kTreeLayer].root, 0);
-  g_GpuDrawLayer = nullptr;
-  g_FullRedraw = 1;
+  g_GfxRun.gpuDrawLayer = nullptr;
+  g_GfxRun.fullRedraw = 1;
   Gpu_Message("", "GPU描画が出来ませんでした。CPU描画に移行します。");
 }
 

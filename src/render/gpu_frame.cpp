@@ -21,8 +21,8 @@ void DrawFrame() {
   PlatGl_BindTarget(d.backBuffer);
   Gpu_Clear();
   Gpu_DrawLayerTree(Gpu_Window0Root());
-  if (g_D3dMode.GpuScaled || !g_GpuDrawLayer) return;
-  ObjNode* node = g_GpuDrawLayer;
+  if (g_D3dMode.GpuScaled || !g_GfxRun.gpuDrawLayer) return;
+  ObjNode* node = g_GfxRun.gpuDrawLayer;
   LayerImage* t = Layer_Record(node);
   if (t && t->pixels && int32_t(t->width) == d.width && int32_t(t->height) == d.height) {
     if (Gpu_ReadBackSurface(t) == 0) Layer_MarkDirty(node);
@@ -37,7 +37,7 @@ void DrawFrame() {
     Sys_MessageBoxF("", text.c_str(), t ? int(t->width) : 0, t ? int(t->height) : 0, int(d.width),
                     int(d.height));
   }
-  g_GpuDrawLayer = nullptr;
+  g_GfxRun.gpuDrawLayer = nullptr;
 }
 
 // An E-mote layer made again from its file on the new device: the loader
@@ -187,7 +187,7 @@ int D3d_ResetDevice() {
 
 int D3d_PresentFrame() {
   D3dMode& m = g_D3dMode;
-  if (!m.GpuScaled && !g_GpuDrawLayer) return 0;
+  if (!m.GpuScaled && !g_GfxRun.gpuDrawLayer) return 0;
   if (!g_GpuDevice.live) return 0;
   GlTurn gl;
   if (!gl.ok()) return 0;
@@ -209,7 +209,7 @@ int D3d_PresentFrame() {
     if (D3d_ResetDevice() != 0) return 0;
     if (Emote_Available()) {
       Gpu_ResetEmoteTransform();
-      g_FullRedraw = 1;
+      g_GfxRun.fullRedraw = 1;
     }
     Sys_Trace("%s", Text_Utf8ToSjis("-------------------- Direct3D 再初期化しました.").c_str());
   }
@@ -218,17 +218,17 @@ int D3d_PresentFrame() {
 }
 
 void Gpu_InstallHooks() {
-  g_CompHooks.gpuDrawingOn = FullGpuOn;
-  g_CompHooks.gpuDrawFrame = [](ObjNode*) { D3d_PresentFrame(); };
-  g_CgGpuHooks.fullGpu = FullGpuOn;
-  g_CgGpuHooks.pasteSprite = [](LayerImage* rec) {
+  g_GfxHooks.compHooks.gpuDrawingOn = FullGpuOn;
+  g_GfxHooks.compHooks.gpuDrawFrame = [](ObjNode*) { D3d_PresentFrame(); };
+  g_GfxHooks.cgGpuHooks.fullGpu = FullGpuOn;
+  g_GfxHooks.cgGpuHooks.pasteSprite = [](LayerImage* rec) {
     GlTurn gl;
     return gl.ok() ? QV_PASTESPRITE(rec, 0, 0, 0) : -1;
   };
-  g_CgGpuHooks.presentFrame = [] { D3d_PresentFrame(); };
-  g_CgOpHooks.pasteSprite = PasteSprite;
-  g_CgOpHooks.grabScreen = GrabScreen;
-  g_LayerHooks.releaseRecord = [](LayerImage* rec) {
+  g_GfxHooks.cgGpuHooks.presentFrame = [] { D3d_PresentFrame(); };
+  g_GfxHooks.cgOpHooks.pasteSprite = PasteSprite;
+  g_GfxHooks.cgOpHooks.grabScreen = GrabScreen;
+  g_GfxHooks.layerHooks.releaseRecord = [](LayerImage* rec) {
     if (!Gpu_DeviceLive()) {
       Tex_ReleaseTiles(rec);
       return;

@@ -14,6 +14,6 @@ int DrawCgChar(const char* ch, int d, int x, int y, ObjNode* layer) {
 }  // namespace
 
 void Font_InstallCgHooks() {
-  g_CgOpHooks.setFontSlot = Font_SetSlot;
-  g_CgOpHooks.drawChar = DrawCgChar;
+  g_GfxHooks.cgOpHooks.setFontSlot = Font_SetSlot;
+  g_GfxHooks.cgOpHooks.drawChar = DrawCgChar;
 }

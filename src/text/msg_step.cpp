@@ -68,5 +68,5 @@ void ForgetMessageLayer(ObjNode* node) {
 
 void Msg_InstallHooks() {
   g_VmHooks.msgStepTaskHook = Msg_StepTask;
-  g_LayerHooks.clearMessageLayer = ForgetMessageLayer;
+  g_GfxHooks.layerHooks.clearMessageLayer = ForgetMessageLayer;
 }

@@ -342,10 +342,10 @@ TEST_F(CgSelfBlit, WithoutScratchForTheCopyNothingIsDrawn) {
   ObjNode* a = Picture(0, 256);
   std::vector<uint32_t> before = Words(Layer_Record(a));
   ErrCapture errs;
-  void* (*saved)(size_t) = g_CgScratchAlloc;
-  g_CgScratchAlloc = [](size_t) -> void* { return nullptr; };
+  void* (*saved)(size_t) = g_GfxHooks.cgScratchAlloc;
+  g_GfxHooks.cgScratchAlloc = [](size_t) -> void* { return nullptr; };
   int r = Cg_CopyRect(a, a, 0, 2);
-  g_CgScratchAlloc = saved;
+  g_GfxHooks.cgScratchAlloc = saved;
   EXPECT_EQ(-1, r);
   EXPECT_TRUE(errs.Has(104030));
   EXPECT_EQ(before, Words(Layer_Record(a)));

@@ -87,7 +87,7 @@ TEST_F(CgScene, ScriptBuildsATreeThatComposes) {
   EXPECT_EQ(3, Layer_Record(top)->x);
   EXPECT_EQ(300, Layer_Record(top)->x100);
   EXPECT_EQ(1, Layer_Record(top)->alphaMode);
-  EXPECT_EQ(1, g_FullRedraw);
+  EXPECT_EQ(1, g_GfxRun.fullRedraw);
   // The opacity is pending until the frame commits it.
   EXPECT_EQ(256, Layer_Record(bg)->opacity);
   Cg_CommitPendingState(root->first);

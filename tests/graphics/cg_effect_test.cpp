@@ -419,7 +419,7 @@ TEST_F(Effects, MoveTakesTheDisplayPropertiesAndLeavesTheFirstDrawable) {
 
 TEST_F(Effects, MoveCarriesAnEmotePlayerAndNotifiesTheHost) {
   static LayerImage *from = nullptr, *to = nullptr;
-  g_CgOpHooks.moveEmote = [](LayerImage* f, LayerImage* t) { from = f, to = t; };
+  g_GfxHooks.cgOpHooks.moveEmote = [](LayerImage* f, LayerImage* t) { from = f, to = t; };
   fx::Scene& s = Main();
   LoadLayer(s, "src", 1, "cg\\src.png");
   s.Cmd("wait", {{"frames", fx::Int(1)}});
@@ -540,11 +540,11 @@ TEST(CgScratch, AFailedScratchIsReportedAndChangesNothing) {
     SetPx(ra, 2, 1, Px(200, 0, 0, 255));
     const Img beforeA = ImgOf(ra), beforeB = ImgOf(rb);
     ErrCapture errs;
-    void* (*saved)(size_t) = g_CgScratchAlloc;
-    g_CgScratchAlloc = [](size_t) -> void* { return nullptr; };
+    void* (*saved)(size_t) = g_GfxHooks.cgScratchAlloc;
+    g_GfxHooks.cgScratchAlloc = [](size_t) -> void* { return nullptr; };
     int r = c.effect ? Cg_ApplyEffect(c.effect, a, b, 0, 0, 5, 3, 3, 0, 1, 0)
                      : Cg_Scale(a, b, 0, 0, 500, 300, 1200, 800, 1, c.method);
-    g_CgScratchAlloc = saved;
+    g_GfxHooks.cgScratchAlloc = saved;
     EXPECT_EQ(-1, r) << c.what;
     EXPECT_TRUE(errs.Has(104030)) << c.what;
     EXPECT_EQ(beforeA.px, ImgOf(ra).px) << c.what;

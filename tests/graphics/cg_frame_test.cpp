@@ -230,10 +230,10 @@ TEST(CgFrameFile, WithoutScratchForTheStreamTheLayerStays) {
     f.rec.alphaMode = withAlpha ? 0 : 1;
     std::vector<uint8_t> before(f.rec.pixels, f.rec.pixels + f.rec.width * f.rec.height * 4);
     ErrCapture errs;
-    void* (*saved)(size_t) = g_CgScratchAlloc;
-    g_CgScratchAlloc = [](size_t) -> void* { return nullptr; };
+    void* (*saved)(size_t) = g_GfxHooks.cgScratchAlloc;
+    g_GfxHooks.cgScratchAlloc = [](size_t) -> void* { return nullptr; };
     int r = Cg_ShowFrame(f.node, 0);
-    g_CgScratchAlloc = saved;
+    g_GfxHooks.cgScratchAlloc = saved;
     EXPECT_EQ(-1, r);
     EXPECT_TRUE(errs.Has(104030));
     ASSERT_EQ(24u, f.rec.width);

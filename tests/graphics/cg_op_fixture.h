@@ -53,13 +53,13 @@ class CgOpScene : public fx::GameTest {
     CmdSchema_RegisterGraphics();
     CmdSchema_RegisterCgOps();
     g_QuitRequested = 0;
-    saved_ = g_CgOpHooks;
+    saved_ = g_GfxHooks.cgOpHooks;
   }
   // The layers a test made go again, so the next test of the same process
   // starts from the system layers alone.
   void TearDown() override {
-    g_CgOpHooks = saved_;
-    g_FullRedraw = 0;
+    g_GfxHooks.cgOpHooks = saved_;
+    g_GfxRun.fullRedraw = 0;
     g_QuitRequested = 0;
     if (!root) return;
     for (ObjNode* c = root->first; c;) {

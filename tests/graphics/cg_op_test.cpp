@@ -177,8 +177,8 @@ std::vector<int> g_Slots;
 
 TEST_F(CgOp, TextIsDrawnCharacterByCharacterThenTheBlitRuns) {
   g_Drawn.clear(), g_Slots.clear();
-  g_CgOpHooks.setFontSlot = [](int n) { g_Slots.push_back(n); };
-  g_CgOpHooks.drawChar = [](const char* ch, int d, int x, int y, ObjNode*) {
+  g_GfxHooks.cgOpHooks.setFontSlot = [](int n) { g_Slots.push_back(n); };
+  g_GfxHooks.cgOpHooks.drawChar = [](const char* ch, int d, int x, int y, ObjNode*) {
     g_Drawn.push_back({ch, d, x, y});
     return std::strlen(ch) == 2 ? 10 : 5;
   };
@@ -202,8 +202,8 @@ TEST_F(CgOp, TextIsDrawnCharacterByCharacterThenTheBlitRuns) {
 
 TEST_F(CgOp, TextAloneSetsTheFontSlotBackAndNoTextDrawsNothing) {
   g_Drawn.clear(), g_Slots.clear();
-  g_CgOpHooks.setFontSlot = [](int n) { g_Slots.push_back(n); };
-  g_CgOpHooks.drawChar = [](const char* ch, int d, int x, int y, ObjNode*) {
+  g_GfxHooks.cgOpHooks.setFontSlot = [](int n) { g_Slots.push_back(n); };
+  g_GfxHooks.cgOpHooks.drawChar = [](const char* ch, int d, int x, int y, ObjNode*) {
     g_Drawn.push_back({ch, d, x, y});
     return 1;
   };
@@ -223,7 +223,7 @@ TEST_F(CgOp, FillColourWithValueTwoSetsTheAlphaModeFirst) {
 TEST_F(CgOp, PasteAndGrabAlwaysGoOn) {
   RunOne({A("paste", 1)});
   EXPECT_EQ(0, g_QuitRequested.load());
-  EXPECT_EQ(1, g_FullRedraw);
+  EXPECT_EQ(1, g_GfxRun.fullRedraw);
 }
 
 class CgSwap : public CgOpScene {};

@@ -89,11 +89,11 @@ TEST(CgScaleExact, Method31WithoutScratchStillScales) {
   std::vector<uint32_t> want(size_t(c.W) * c.H), got(size_t(c.W) * c.H);
   Cg_ScaleMethod31Reference(reinterpret_cast<uint8_t*>(want.data()), src.data(), c.l, c.t, c.r, c.b, c.w,
                             c.h, c.W, c.H);
-  void* (*saved)(size_t) = g_CgScratchAlloc;
-  g_CgScratchAlloc = [](size_t) -> void* { return nullptr; };
+  void* (*saved)(size_t) = g_GfxHooks.cgScratchAlloc;
+  g_GfxHooks.cgScratchAlloc = [](size_t) -> void* { return nullptr; };
   Cg_ScaleMethod31(reinterpret_cast<uint8_t*>(got.data()), src.data(), c.l, c.t, c.r, c.b, c.w, c.h, c.W,
                    c.H);
-  g_CgScratchAlloc = saved;
+  g_GfxHooks.cgScratchAlloc = saved;
   EXPECT_EQ(want, got);
 }
 

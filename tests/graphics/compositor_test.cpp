@@ -347,9 +347,9 @@ TEST_F(CompositorTest, SharedRecordMarksEverySharer) {
   EXPECT_EQ(0, Layer_Record(root)->dirtyBox[0]);
   EXPECT_EQ(8, Layer_Record(root)->dirtyBox[2]);
   // Releasing one sharer keeps the record and its pixels for the other.
-  g_GpuDrawLayer = a;
+  g_GfxRun.gpuDrawLayer = a;
   Obj_Release(a);
-  EXPECT_EQ(nullptr, g_GpuDrawLayer);
+  EXPECT_EQ(nullptr, g_GfxRun.gpuDrawLayer);
   LayerImage* rec = Layer_Record(b);
   ASSERT_NE(nullptr, rec);
   EXPECT_EQ(1, rec->refCount);
@@ -406,9 +406,9 @@ TEST(CompositorWindow, FullRedrawGoesToTheGpuForWindowZeroOnly) {
   gfxtest::InitGraphics();
   ObjNode* root = MakeRoot(3, 2);
   MakeLayer(root, "a", false, 3, 2, Px(1, 2, 3, 255), 1);
-  g_CompHooks.gpuDrawingOn = [] { return true; };
-  g_CompHooks.gpuDrawFrame = [](ObjNode*) { g_GpuFrames++; };
-  g_FullRedraw = 1;
+  g_GfxHooks.compHooks.gpuDrawingOn = [] { return true; };
+  g_GfxHooks.compHooks.gpuDrawFrame = [](ObjNode*) { g_GpuFrames++; };
+  g_GfxRun.fullRedraw = 1;
   uint8_t presented = 0;
   CompWindow w;
   w.index = 1, w.root = root, w.showAtFirstFrame = 1, w.presented = &presented;
@@ -418,7 +418,7 @@ TEST(CompositorWindow, FullRedrawGoesToTheGpuForWindowZeroOnly) {
   w.index = 0;
   EXPECT_EQ(0, Comp_DrawWindow(w));
   EXPECT_EQ(1, g_GpuFrames);
-  EXPECT_EQ(0, g_FullRedraw);
+  EXPECT_EQ(0, g_GfxRun.fullRedraw);
   // The root was marked whole and then composed on the CPU as well.
   EXPECT_EQ(Px(1, 2, 3, 255), GetPx(Layer_Record(root), 2, 1));
   // A window not yet shown is not touched, and its presented byte stays.
@@ -426,7 +426,7 @@ TEST(CompositorWindow, FullRedrawGoesToTheGpuForWindowZeroOnly) {
   w.showAtFirstFrame = 0, w.presented = &untouched;
   EXPECT_EQ(0, Comp_DrawWindow(w));
   EXPECT_EQ(0, untouched);
-  g_CompHooks = CompHooks{};
+  g_GfxHooks.compHooks = CompHooks{};
 }
 
 }  // namespace

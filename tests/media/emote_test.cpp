@@ -60,7 +60,7 @@ TEST(EmoteLibrary, WithoutTheLibraryTheFeatureIsOffAndPsbStaysTwoByTwo) {
   Emote_LoadDriverFrom("/nonexistent-folder");
   EXPECT_FALSE(Emote_Available());
   Media_InstallHooks();
-  EXPECT_EQ(g_PsbLoader, nullptr);
+  EXPECT_EQ(g_GfxHooks.psbLoader, nullptr);
   LayerImage rec;
   std::string data = "PSB";
   EXPECT_EQ(0, Load_PSB(&rec, reinterpret_cast<const uint8_t*>(data.data()), data.size(), "a.psb"));
@@ -368,8 +368,8 @@ TEST_F(EmoteHost, APlayerMovedToAnotherLayerIsReleasedWithThatLayer) {
   b.kind = 2;
   a.emotePlayer = nullptr;
   a.kind = 0;
-  ASSERT_NE(g_CgOpHooks.moveEmote, nullptr);
-  g_CgOpHooks.moveEmote(&a, &b);
+  ASSERT_NE(g_GfxHooks.cgOpHooks.moveEmote, nullptr);
+  g_GfxHooks.cgOpHooks.moveEmote(&a, &b);
   EXPECT_EQ(g_EmoteObjects[0], &b);
   EXPECT_STREQ(b.emoteMotion1, "idle");
   EXPECT_EQ(a.emoteMotion1, nullptr);

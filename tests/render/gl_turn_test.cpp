@@ -32,12 +32,12 @@ TEST_F(GpuTest, TheFrameDrawsWithItsContextAfterANestedTurn) {
   g_GpuShellHooks.window0Root = RootAfterNestedWork;
   const std::pair<const char*, std::function<void()>> cases[] = {
       {"nothing nested", [] {}},
-      {"a layer uploaded", [&] { EXPECT_EQ(0, g_CgGpuHooks.pasteSprite(spareRec)); }},
-      {"command 2 paste", [&] { EXPECT_EQ(0, g_CgOpHooks.pasteSprite(nullptr, spareRec)); }},
-      {"a layer's textures released", [&] { g_LayerHooks.releaseRecord(spareRec); }},
+      {"a layer uploaded", [&] { EXPECT_EQ(0, g_GfxHooks.cgGpuHooks.pasteSprite(spareRec)); }},
+      {"command 2 paste", [&] { EXPECT_EQ(0, g_GfxHooks.cgOpHooks.pasteSprite(nullptr, spareRec)); }},
+      {"a layer's textures released", [&] { g_GfxHooks.layerHooks.releaseRecord(spareRec); }},
       {"two nested turns", [&] {
-         EXPECT_EQ(0, g_CgGpuHooks.pasteSprite(spareRec));
-         EXPECT_EQ(0, g_CgGpuHooks.pasteSprite(spareRec));
+         EXPECT_EQ(0, g_GfxHooks.cgGpuHooks.pasteSprite(spareRec));
+         EXPECT_EQ(0, g_GfxHooks.cgGpuHooks.pasteSprite(spareRec));
        }},
   };
   LayerImage* out = Layer_Record(out_);

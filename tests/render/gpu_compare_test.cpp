@@ -94,7 +94,7 @@ class GpuAgainstCpu : public GpuTest, public ::testing::WithParamInterface<Compa
     root_ = MakeRoot(kW, kH);
     Window0() = root_;
     out_ = MakeLayer(root_, "out", false, kW, kH, 0, 1000);
-    g_GpuDrawLayer = out_;
+    g_GfxRun.gpuDrawLayer = out_;
     LayerImage* bg = Layer_Record(MakeLayer(root_, "bg", false, kW, kH, 0, 1));
     for (int y = 0; y < kH; ++y)
       for (int x = 0; x < kW; ++x) SetPx(bg, x, y, Background(c.bright, x, y));

@@ -367,10 +367,10 @@ TEST_F(GpuTest, CompositorDrawsTheGpuFrameThroughTheTransferLayer) {
   StartFullGpu(4, 2);
   AddTextured("bg", 4, 2, Px(10, 20, 30, 255), 0, 0, 1);
   AddTextured("dot", 1, 1, Px(200, 100, 50, 255), 2, 1, 2);
-  ASSERT_TRUE(g_CompHooks.gpuDrawingOn());
-  g_FullRedraw = 1;
+  ASSERT_TRUE(g_GfxHooks.compHooks.gpuDrawingOn());
+  g_GfxRun.fullRedraw = 1;
   ASSERT_EQ(0, ComposeRoot(root_, 0));
-  EXPECT_EQ(0, g_FullRedraw);
+  EXPECT_EQ(0, g_GfxRun.fullRedraw);
   LayerImage* rr = Layer_Record(root_);
   EXPECT_EQ(0x1E140Au, GetPx(rr, 0, 0) & 0xFFFFFF);
   EXPECT_EQ(0x3264C8u, GetPx(rr, 2, 1) & 0xFFFFFF);
@@ -391,10 +391,10 @@ TEST_F(GpuTest, GpuWorkLeavesTheContextFreeForAnotherThread) {
   Layer_Record(grabbed)->visible = 0;
   const std::pair<const char*, std::function<void()>> work[] = {
       {"frame", [] { EXPECT_EQ(0, D3d_PresentFrame()); }},
-      {"command 1 paste", [&] { EXPECT_EQ(0, g_CgGpuHooks.pasteSprite(Layer_Record(layer))); }},
+      {"command 1 paste", [&] { EXPECT_EQ(0, g_GfxHooks.cgGpuHooks.pasteSprite(Layer_Record(layer))); }},
       {"command 2 paste",
-       [&] { EXPECT_EQ(0, g_CgOpHooks.pasteSprite(nullptr, Layer_Record(layer))); }},
-      {"command 2 grab", [&] { EXPECT_EQ(0, g_CgOpHooks.grabScreen(layer, grabbed)); }},
+       [&] { EXPECT_EQ(0, g_GfxHooks.cgOpHooks.pasteSprite(nullptr, Layer_Record(layer))); }},
+      {"command 2 grab", [&] { EXPECT_EQ(0, g_GfxHooks.cgOpHooks.grabScreen(layer, grabbed)); }},
   };
   for (const auto& w : work) {
     PlatGl_ReleaseCurrent();

@@ -273,7 +273,7 @@ TEST_F(GpuEmote, AResetMakesThePlayersAgainFromTheirFiles) {
   GpuFrame();
   const size_t before = fake.Lines().size();
   PlatGl_InjectFault(GlFault::ResetOnce);
-  g_FullRedraw = 0;
+  g_GfxRun.fullRedraw = 0;
   GpuFrame();
   Lines all = fake.Lines();
   Lines log(all.begin() + long(before), all.end());
@@ -295,7 +295,7 @@ TEST_F(GpuEmote, AResetMakesThePlayersAgainFromTheirFiles) {
   EXPECT_GT(drawn, flagBack);
   EXPECT_EQ(-1, Find(log, "256 h1"));  // the old player is never drawn again
   EXPECT_EQ(2u, ch->kind);
-  EXPECT_EQ(1, g_FullRedraw);
+  EXPECT_EQ(1, g_GfxRun.fullRedraw);
   EXPECT_TRUE(Tex_HasTiles(ch));
 }
 

@@ -44,7 +44,7 @@ class GpuTest : public ::testing::Test {
     InitGraphics();
     g_QuitRequested = 0;
     g_D3dMode = D3dMode();
-    g_GpuDrawLayer = nullptr;
+    g_GfxRun.gpuDrawLayer = nullptr;
     Window0() = nullptr;
     g_GpuShellHooks = GpuShellHooks();
     g_GpuShellHooks.resetRequest = &resetRequest_;
@@ -70,7 +70,7 @@ class GpuTest : public ::testing::Test {
     PlatGl_ClearFaults();
     MsgBox_SetRecorder({});
     g_GpuShellHooks = GpuShellHooks();
-    g_GpuDrawLayer = nullptr;
+    g_GfxRun.gpuDrawLayer = nullptr;
     g_D3dMode = D3dMode();
   }
 
@@ -80,7 +80,7 @@ class GpuTest : public ::testing::Test {
     root_ = MakeRoot(w, h);
     Window0() = root_;
     out_ = MakeLayer(root_, "out", false, w, h, 0, 1000);
-    g_GpuDrawLayer = out_;
+    g_GfxRun.gpuDrawLayer = out_;
     g_D3dMode.FullGpu = 1;
     ASSERT_EQ(0, D3d_Init());
   }

@@ -54,7 +54,7 @@ TEST_F(GpuReset, ResetReportedWhileGpuScaledNeitherResetsNorDraws) {
 // not even the look at the device.
 TEST_F(GpuReset, NoTransferLayerNoFrame) {
   StartScene();
-  g_GpuDrawLayer = nullptr;
+  g_GfxRun.gpuDrawLayer = nullptr;
   uint64_t calls = PlatGl_CallCount();
   PlatGl_InjectFault(GlFault::ResetOnce);
   resetRequest_ = 1;
@@ -84,12 +84,12 @@ TEST_F(GpuReset, FailedResetFallsBackToTheProcessorForGood) {
   EXPECT_EQ(0, g_D3dMode.FullGpu);
   EXPECT_EQ(0, g_D3dMode.GpuScaled);
   EXPECT_EQ(1, g_D3dMode.CpuFiltered);
-  EXPECT_EQ(nullptr, g_GpuDrawLayer);
+  EXPECT_EQ(nullptr, g_GfxRun.gpuDrawLayer);
   // The textured layers are processor images again, drawn by the
   // compositor as before; nothing touches GL any more.
   EXPECT_EQ(0u, Layer_Record(a_)->kind);
-  EXPECT_FALSE(g_CompHooks.gpuDrawingOn());
-  EXPECT_FALSE(g_CgGpuHooks.fullGpu());
+  EXPECT_FALSE(g_GfxHooks.compHooks.gpuDrawingOn());
+  EXPECT_FALSE(g_GfxHooks.cgGpuHooks.fullGpu());
   uint64_t calls = PlatGl_CallCount();
   LayerImage* out = Layer_Record(out_);
   out->visible = 0;
@@ -98,7 +98,7 @@ TEST_F(GpuReset, FailedResetFallsBackToTheProcessorForGood) {
   std::vector<uint8_t> cpu = Pixels(Layer_Record(root_));
   EXPECT_LE(CompareRgb(gpu, cpu).maxDiff, 2);
   EXPECT_EQ(0, D3d_PresentFrame());
-  g_GpuDrawLayer = out_;
+  g_GfxRun.gpuDrawLayer = out_;
   resetRequest_ = 1;
   EXPECT_EQ(0, D3d_PresentFrame());
   Obj_Release(a_);
@@ -163,10 +163,10 @@ TEST_F(GpuReset, ReleasedLayersGiveTheirTexturesBack) {
 TEST_F(GpuReset, SizeMismatchIsShownOnceAndTheTargetForgotten) {
   StartScene();
   ObjNode* small = MakeLayer(root_, "small", false, 4, 4, 0, 5);
-  g_GpuDrawLayer = small;
+  g_GfxRun.gpuDrawLayer = small;
   EXPECT_EQ(0, D3d_PresentFrame());
-  EXPECT_EQ(nullptr, g_GpuDrawLayer);
-  g_GpuDrawLayer = small;
+  EXPECT_EQ(nullptr, g_GfxRun.gpuDrawLayer);
+  g_GfxRun.gpuDrawLayer = small;
   EXPECT_EQ(0, D3d_PresentFrame());
   EXPECT_EQ(1u, boxes_.size());
 }

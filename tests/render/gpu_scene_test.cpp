@@ -90,7 +90,7 @@ class GpuScene : public GpuTest {
     for (uint32_t y = 0; y < root->height; ++y)
       for (uint32_t x = 0; x < root->width; ++x) SetPx(root, x, y, Px(0, 0, 0, 255));
     MarkWholeTree(root_);
-    g_FullRedraw = 1;
+    g_GfxRun.fullRedraw = 1;
     EXPECT_EQ(0, ComposeRoot(root_, 0));
     return Pixels(root);
   }

@@ -170,16 +170,10 @@ void KeepAll() {
   Keep(g_SaveLayerHooks);
   Keep(g_RegFileOverride);
   Keep(g_SysVarCountValue);
-  // Graphics: the redraw requests and the GPU frame's target.
-  Keep(g_FullRedraw);
-  Keep(g_GpuDrawLayer);
-  Keep(g_CgGpuHooks);
-  Keep(g_CgOpHooks);
-  Keep(g_CgScratchAlloc);
-  Keep(g_CompHooks);
-  Keep(g_LayerHooks);
-  Keep(g_PsbLoader);
-  Keep(g_LastImageLoadTime);
+  // Graphics: what a run changes (the redraw request, the GPU frame's
+  // target, the last load time) and the hooks installed at start-up.
+  Keep(g_GfxRun);
+  Keep(g_GfxHooks);
   // Sound, text and media hooks a case installs.
   Keep(g_SndHooks);
   Keep(g_MsgHooks);

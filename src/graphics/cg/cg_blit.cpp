@@ -7,6 +7,7 @@
 
 #include "base/base.h"
 #include "graphics/cg/cg_op_shared.h"
+#include "graphics/graphics_hooks.h"
 #include "graphics/compositor.h"
 #include "graphics/pixel/pixel_ops.h"
 
@@ -58,7 +59,7 @@ class ClipRows {
   bool Detach(const LayerImage* canvas, const ObjNode* node) {
     if (image_->pixels != canvas->pixels || RowBytes() == 0) return true;
     size_t n = RowBytes();
-    own_ = static_cast<uint8_t*>(g_CgScratchAlloc(n * size_t(g_BlitRect[5])));
+    own_ = static_cast<uint8_t*>(g_GfxHooks.cgScratchAlloc(n * size_t(g_BlitRect[5])));
     if (!own_) {
       Err_ShowF(104030, 1, NodeName(node));
       return false;

@@ -7,6 +7,7 @@
 
 #include "base/base.h"
 #include "graphics/cg/cg_op_shared.h"
+#include "graphics/graphics_hooks.h"
 #include "graphics/cg/cg_setup.h"
 #include "graphics/pixel/pixel_ops.h"
 #include "platform/os/os.h"
@@ -106,17 +107,17 @@ int Cg_ExtendCanvas(ObjNode* first, ObjNode* second, int count, int32_t left, in
 int Cg_PasteSprite(ObjNode* first, ObjNode* second) {
   LayerImage* s = Layer_Record(first);
   LayerImage* d = Layer_Record(second ? second : first);
-  if (s && d && g_CgOpHooks.pasteSprite && g_CgOpHooks.pasteSprite(s, d) == 0) return 0;
+  if (s && d && g_GfxHooks.cgOpHooks.pasteSprite && g_GfxHooks.cgOpHooks.pasteSprite(s, d) == 0) return 0;
   Sys_Trace("QV_PASTESPRITE Error.");
   return -1;
 }
 
 int Cg_GrabScreen(ObjNode* first, ObjNode* second) {
-  if (!g_CgOpHooks.grabScreen) {
+  if (!g_GfxHooks.cgOpHooks.grabScreen) {
     Sys_Trace("QV_D3DDevice Error.");
     return 0;
   }
-  if (g_CgOpHooks.grabScreen(first, second ? second : first) == 0)
+  if (g_GfxHooks.cgOpHooks.grabScreen(first, second ? second : first) == 0)
     Layer_MarkDirty(second ? second : first);
   return 0;
 }

@@ -5,12 +5,11 @@
 
 #include "base/base.h"
 #include "graphics/pixel/blend.h"
+#include "graphics/graphics_hooks.h"
 #include "graphics/cg/cg_effect_internal.h"
 #include "graphics/cg/cg_op_shared.h"
 
 using namespace cgop;
-
-void* (*g_CgScratchAlloc)(size_t bytes) = [](size_t bytes) { return std::malloc(bytes); };
 
 namespace {
 
@@ -68,13 +67,13 @@ void CopyLooks(LayerImage* d, const LayerImage* s) {
 // a plain processor image, so the compositor still draws what it holds.
 void MoveEmote(LayerImage* from, LayerImage* to) {
   if (from->kind != 2 || !from->emotePlayer) return;
-  if (to->emotePlayer && g_LayerHooks.releasePlayer) g_LayerHooks.releasePlayer(to);
+  if (to->emotePlayer && g_GfxHooks.layerHooks.releasePlayer) g_GfxHooks.layerHooks.releasePlayer(to);
   to->kind = 2;
   to->emotePlayer = from->emotePlayer;
   std::memcpy(to->fileName, from->fileName, sizeof to->fileName);
   std::memcpy(to->playerValues, from->playerValues, sizeof to->playerValues);
   to->playerFlag = from->playerFlag;
-  if (g_CgOpHooks.moveEmote) g_CgOpHooks.moveEmote(from, to);
+  if (g_GfxHooks.cgOpHooks.moveEmote) g_GfxHooks.cgOpHooks.moveEmote(from, to);
   from->kind = 0;
   from->emotePlayer = nullptr;
   from->fileName[0] = 0;

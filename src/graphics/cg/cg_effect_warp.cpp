@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "graphics/cg/cg_effect_internal.h"
+#include "graphics/graphics_hooks.h"
 #include "graphics/cg_op.h"
 #include "graphics/graphics_limits.h"
 #include "vm/vm.h"
@@ -144,7 +145,7 @@ static_assert(kImageMaxSide <= 65535, "swirl distances need more than 16 bits");
 const uint16_t* SwirlDistanceTable(int32_t w, int32_t h, int32_t n) {
   SwirlDistances& t = g_SwirlDistances;
   if (t.d && t.w == w && t.h == h) return t.d;
-  auto* d = static_cast<uint16_t*>(g_CgScratchAlloc(size_t(w) * size_t(h) * sizeof(uint16_t)));
+  auto* d = static_cast<uint16_t*>(g_GfxHooks.cgScratchAlloc(size_t(w) * size_t(h) * sizeof(uint16_t)));
   if (!d) return nullptr;
   std::free(t.d);
   t.d = d, t.w = w, t.h = h;
@@ -165,7 +166,7 @@ int Fx_Swirl(const FxCall& c) {
   int32_t n = int32_t(1 + (std::hypot(double(w), double(h)) + 1) * 0.5);
   const uint16_t* dist = SwirlDistanceTable(w, h, n);
   if (!dist) return -1;
-  int32_t* cs = static_cast<int32_t*>(g_CgScratchAlloc(size_t(n) * 2 * sizeof(int32_t)));
+  int32_t* cs = static_cast<int32_t*>(g_GfxHooks.cgScratchAlloc(size_t(n) * 2 * sizeof(int32_t)));
   if (!cs) return -1;
   int32_t* sn = cs + n;
   for (int32_t i = 0; i < n; i++) {

@@ -13,6 +13,7 @@
 #include "base/bytes.h"
 #include "files/files.h"
 #include "graphics/cg/cg_op_shared.h"
+#include "graphics/graphics_hooks.h"
 #include "graphics/image/jpeg_common.h"
 
 namespace {
@@ -191,7 +192,7 @@ int Cg_ShowFrame(ObjNode* node, int64_t index) {
   size_t colour = fs->ColourSize(i), alpha = fs->alpha ? fs->AlphaSize(i) : 0;
   // One scratch buffer, large enough for either stream, takes each stream
   // unscrambled from the file's bytes in turn.
-  uint8_t* plain = static_cast<uint8_t*>(g_CgScratchAlloc(std::max<size_t>({colour, alpha, 1})));
+  uint8_t* plain = static_cast<uint8_t*>(g_GfxHooks.cgScratchAlloc(std::max<size_t>({colour, alpha, 1})));
   if (!plain) {
     Err_ShowF(104030, 1, name);
     return -1;

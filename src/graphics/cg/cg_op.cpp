@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "graphics/cg/cg_setup.h"
+#include "graphics/graphics_hooks.h"
 #include "graphics/compositor.h"
 #include "graphics/graphics_limits.h"
 #include "graphics/layer/layer_image.h"
@@ -13,14 +14,12 @@
 #include "base/base.h"
 #include "platform/os/os.h"
 
-CgOpHooks g_CgOpHooks;
-
 void Cg_SetFrameScalers(decltype(CgOpHooks::scaleNearest) nearest,
                         decltype(CgOpHooks::scaleFiltered) filtered,
                         decltype(CgOpHooks::scaleFilteredShared) shared) {
-  g_CgOpHooks.scaleNearest = nearest;
-  g_CgOpHooks.scaleFiltered = filtered;
-  g_CgOpHooks.scaleFilteredShared = shared;
+  g_GfxHooks.cgOpHooks.scaleNearest = nearest;
+  g_GfxHooks.cgOpHooks.scaleFiltered = filtered;
+  g_GfxHooks.cgOpHooks.scaleFilteredShared = shared;
 }
 
 namespace cgop {
@@ -249,13 +248,13 @@ int RunScale(const CgOp& op, const OpRow& row) {
 // at a time; without a text there is nothing to draw.
 void DrawText(const CgOp& op) {
   const char* text = Arg_Str(a::kText);
-  if (!text || !g_CgOpHooks.drawChar) return;
+  if (!text || !g_GfxHooks.cgOpHooks.drawChar) return;
   int x = op.rect[0];
   for (const char* p = text; *p;) {
     char ch[3] = {p[0], 0, 0};
     size_t n = Sjis_IsLead(uint8_t(p[0])) && p[1] ? 2 : 1;
     if (n == 2) ch[1] = p[1];
-    x += g_CgOpHooks.drawChar(ch, op.v1, x, op.rect[1], op.layers[0]);
+    x += g_GfxHooks.cgOpHooks.drawChar(ch, op.v1, x, op.rect[1], op.layers[0]);
     p += n;
   }
 }
@@ -303,7 +302,7 @@ int Run(const CgOp& op, const OpRow& row) {
     case OpKind::SwapNames: return Cg_SwapNames(L[0], L[1], row.effect);
     case OpKind::Paste:
       Cg_PasteSprite(L[0], L[1]);
-      g_FullRedraw = 1;
+      g_GfxRun.fullRedraw = 1;
       return 0;
     case OpKind::Grab:
       Cg_GrabScreen(L[0], L[1]);
@@ -330,20 +329,20 @@ int32_t Cmd_CgOperate() {
   for (; i < std::size(kOps); i++)
     if (Arg_Given(kOps[i].slot)) break;
   if (i == std::size(kOps)) {
-    if (g_CgOpHooks.setFontSlot) g_CgOpHooks.setFontSlot(0);
+    if (g_GfxHooks.cgOpHooks.setFontSlot) g_GfxHooks.cgOpHooks.setFontSlot(0);
     return 0;
   }
   const OpRow* row = &kOps[i];
   if (row->kind == OpKind::FontSlot || row->kind == OpKind::Text) {
-    if (row->kind == OpKind::FontSlot && g_CgOpHooks.setFontSlot)
-      g_CgOpHooks.setFontSlot(int(Arg_Int(row->slot, 0)));
+    if (row->kind == OpKind::FontSlot && g_GfxHooks.cgOpHooks.setFontSlot)
+      g_GfxHooks.cgOpHooks.setFontSlot(int(Arg_Int(row->slot, 0)));
     DrawText(op);
     // The text goes on with the blits and what follows them.
     while (i < std::size(kOps) && kOps[i].slot != a::kCopyRect) i++;
     for (; i < std::size(kOps); i++)
       if (Arg_Given(kOps[i].slot)) break;
     if (i == std::size(kOps)) {
-      if (g_CgOpHooks.setFontSlot) g_CgOpHooks.setFontSlot(0);
+      if (g_GfxHooks.cgOpHooks.setFontSlot) g_GfxHooks.cgOpHooks.setFontSlot(0);
       return 0;
     }
     row = &kOps[i];

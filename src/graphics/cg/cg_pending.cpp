@@ -19,7 +19,7 @@ void Cg_CommitPendingState(ObjNode* first) {
       r->opacity = r->pendingOpacity;
     }
     if (changed) {
-      g_FullRedraw = 1;
+      g_GfxRun.fullRedraw = 1;
       Layer_MarkDirty(n);
     }
   }

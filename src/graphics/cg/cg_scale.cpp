@@ -5,6 +5,7 @@
 
 #include "base/base.h"
 #include "graphics/cg/cg_op_shared.h"
+#include "graphics/graphics_hooks.h"
 #include "graphics/pixel/pixel_ops.h"
 
 using namespace cgop;
@@ -36,14 +37,14 @@ int RunMethod(int method, uint8_t* out, LayerImage* s, int32_t l100, int32_t t10
   int32_t W = ow100 / 100, H = oh100 / 100, w = int32_t(s->width), h = int32_t(s->height);
   switch (method) {
     case 10:
-      if (!g_CgOpHooks.scaleNearest) break;
-      g_CgOpHooks.scaleNearest(out, s->pixels, l100 / 100, t100 / 100, r100 / 100, b100 / 100, w, h, W, H);
+      if (!g_GfxHooks.cgOpHooks.scaleNearest) break;
+      g_GfxHooks.cgOpHooks.scaleNearest(out, s->pixels, l100 / 100, t100 / 100, r100 / 100, b100 / 100, w, h, W, H);
       return 0;
     case 21: {
       // The threaded form needs the vector routines.
-      auto fn = g_PixLevel != PixLevel::Scalar && g_CgOpHooks.scaleFilteredShared
-                    ? g_CgOpHooks.scaleFilteredShared
-                    : g_CgOpHooks.scaleFiltered;
+      auto fn = g_PixLevel != PixLevel::Scalar && g_GfxHooks.cgOpHooks.scaleFilteredShared
+                    ? g_GfxHooks.cgOpHooks.scaleFilteredShared
+                    : g_GfxHooks.cgOpHooks.scaleFiltered;
       if (!fn) break;
       DefineSpareRow(s);
       fn(out, s->pixels, l100, t100, r100, b100, w, h, ow100, oh100);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "graphics/cg/cg_op_shared.h"
+#include "graphics/graphics_hooks.h"
 #include "graphics/pixel/pixel_ops.h"
 #include "graphics/cg/cg_scale_reference.h"
 
@@ -245,7 +246,7 @@ struct Tables {
 
 bool MakeTables(Tables* t, int32_t outW) {
   size_t bytes = 256 * sizeof(RowWeights) + 32 + size_t(outW) * (sizeof(ColumnTap) + sizeof(ColumnRun) + sizeof(Tap));
-  t->block = g_CgScratchAlloc(bytes);
+  t->block = g_GfxHooks.cgScratchAlloc(bytes);
   if (!t->block) return false;
   uintptr_t p = (reinterpret_cast<uintptr_t>(t->block) + 31) & ~uintptr_t(31);
   t->weights = reinterpret_cast<RowWeights*>(p);

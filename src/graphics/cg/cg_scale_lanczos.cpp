@@ -11,6 +11,7 @@
 
 #include "base/base.h"
 #include "graphics/cg/cg_op_shared.h"
+#include "graphics/graphics_hooks.h"
 #include "graphics/pixel/pixel_ops.h"
 
 double Cg_Sinc(double x) {
@@ -231,8 +232,8 @@ int Cg_ScaleMethod51(uint8_t* out, const uint8_t* src, int32_t w, int32_t h, int
   if (w < 1 || h < 1 || outW < 1 || outH < 1) return 0;
   // The scratch and the weight tables are checked: a failure is reported,
   // never thrown through the frame.
-  uint32_t* mid = static_cast<uint32_t*>(g_CgScratchAlloc(size_t(outW) * size_t(h) * 4));
-  int64_t* acc = static_cast<int64_t*>(g_CgScratchAlloc(size_t(outW) * 4 * sizeof(int64_t)));
+  uint32_t* mid = static_cast<uint32_t*>(g_GfxHooks.cgScratchAlloc(size_t(outW) * size_t(h) * 4));
+  int64_t* acc = static_cast<int64_t*>(g_GfxHooks.cgScratchAlloc(size_t(outW) * 4 * sizeof(int64_t)));
   bool done = mid && acc && Lanczos(out, src, w, h, outW, outH, mid, acc);
   std::free(acc);
   std::free(mid);

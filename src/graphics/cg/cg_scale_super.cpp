@@ -13,6 +13,7 @@
 
 #include "base/base.h"
 #include "graphics/cg/cg_op_shared.h"
+#include "graphics/graphics_hooks.h"
 #include "graphics/pixel/pixel_ops.h"
 #include "graphics/pixel/workers.h"
 
@@ -264,8 +265,8 @@ int Cg_ScaleMethod41(uint8_t* out, const uint8_t* src, int32_t x0, int32_t y0, i
   std::memset(out, 0, pitch * size_t(rowFirst));
   std::memset(out + pitch * size_t(rowEnd), 0, pitch * size_t(H - rowEnd));
   // Sub-column tables, built once by the poster and only read by the jobs.
-  int32_t* subCol = static_cast<int32_t*>(g_CgScratchAlloc(size_t(2 * W) * sizeof(int32_t)));
-  uint8_t* subFrac = static_cast<uint8_t*>(g_CgScratchAlloc(size_t(2 * W)));
+  int32_t* subCol = static_cast<int32_t*>(g_GfxHooks.cgScratchAlloc(size_t(2 * W) * sizeof(int32_t)));
+  uint8_t* subFrac = static_cast<uint8_t*>(g_GfxHooks.cgScratchAlloc(size_t(2 * W)));
   std::atomic<bool> failed{!subCol || !subFrac};
   j.failed = &failed;
   if (!failed) {

@@ -14,8 +14,6 @@
 #include "base/base.h"
 #include "vm/cmd.h"
 
-CgGpuHooks g_CgGpuHooks;
-
 namespace cg {
 
 // Command 15's flag for this command: set, a missing leaf is an error.
@@ -102,7 +100,7 @@ int32_t Cmd_CgSetup() {
   if (Cg_ApplySize(st) != 0) return -1;
   if (Cg_ApplyLooks(st) != 0) return -1;
   if (st.changed) {
-    g_FullRedraw = 1;
+    g_GfxRun.fullRedraw = 1;
     Layer_MarkDirty(st.node);
   }
   return 0;

@@ -27,14 +27,6 @@ enum : uint8_t { kPath = 0, kNumber = 1, kCount = 2 };
 }
 
 
-// What command 1 asks of the renderer; each null while there is none.
-struct CgGpuHooks {
-  bool (*fullGpu)();                  // full-GPU drawing mode is on
-  int (*pasteSprite)(LayerImage* rec);  // upload as texture tiles; 0 ok
-  void (*presentFrame)();             // draw and present the GPU frame now
-};
-extern CgGpuHooks g_CgGpuHooks;
-
 int32_t Cmd_CgSetup();  // command 1
 // A group layer with a cleared canvas of width x height under the group
 // that the path names; null after a reported error.
@@ -44,7 +36,7 @@ ObjNode* Cg_CreateNode(ObjNode* root, const char* path, int mode, int64_t key);
 int Cg_SetImageFile(LayerImage* rec, const char* name, int flag);
 int Cg_Relink(ObjNode* node, int64_t key);
 // Applies pending visibility and opacity over a sibling list and the
-// children of its groups; a change sets g_FullRedraw and marks the layer
+// children of its groups; a change sets g_GfxRun.fullRedraw and marks the layer
 // (cg_pending.cpp).
 void Cg_CommitPendingState(ObjNode* first);
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "graphics/cg/cg_setup.h"
+#include "graphics/graphics_hooks.h"
 #include "graphics/compositor.h"
 #include "graphics/graphics_limits.h"
 #include "graphics/layer/layer_image.h"
@@ -258,14 +259,14 @@ int Cg_ApplyLooks(CgState& st) {
     Store(st, r->maskLevel, Cmd_ApplyOpClampMax(Arg_Op(a::kMaskLevel), r->maskLevel, Arg_Int(a::kMaskLevel, 0), 0, 256));
   if (Arg_Given(a::kMaskGradient)) Store(st, r->maskGradient, int16_t(Arg_Int(a::kMaskGradient, 0)));
   if (Arg_Given(a::kBlendMode)) Store(st, r->blendMode, uint8_t(Arg_Int(a::kBlendMode, 0)));
-  bool fullGpu = g_CgGpuHooks.fullGpu && g_CgGpuHooks.fullGpu();
+  bool fullGpu = g_GfxHooks.cgGpuHooks.fullGpu && g_GfxHooks.cgGpuHooks.fullGpu();
   if (Arg_Given(a::kUpload) && Arg_Int(a::kUpload, 0) == 1 && fullGpu) {
     if (r->kind == 0) r->kind = 1;
-    if (!g_CgGpuHooks.pasteSprite || g_CgGpuHooks.pasteSprite(r) != 0) return -1;
+    if (!g_GfxHooks.cgGpuHooks.pasteSprite || g_GfxHooks.cgGpuHooks.pasteSprite(r) != 0) return -1;
   }
   if (Arg_Given(a::kGpuLayer)) {
-    if (Arg_Int(a::kGpuLayer, 0) == 1) g_GpuDrawLayer = st.node;
-    else if (Arg_Int(a::kGpuLayer, 0) == 0) g_GpuDrawLayer = nullptr;
+    if (Arg_Int(a::kGpuLayer, 0) == 1) g_GfxRun.gpuDrawLayer = st.node;
+    else if (Arg_Int(a::kGpuLayer, 0) == 0) g_GfxRun.gpuDrawLayer = nullptr;
   }
   if (Arg_Given(a::kZoomX)) Store(st, r->zoomX, Cmd_ApplyOp(Arg_Op(a::kZoomX), r->zoomX, Arg_Int(a::kZoomX, 0)));
   if (Arg_Given(a::kZoomY)) Store(st, r->zoomY, Cmd_ApplyOp(Arg_Op(a::kZoomY), r->zoomY, Arg_Int(a::kZoomY, 0)));
@@ -289,7 +290,7 @@ int Cg_ApplyLooks(CgState& st) {
   if (Arg_Given(a::kShrink)) Store(st, r->shrinkInPlace, Cmd_ApplyOpClampMax(Arg_Op(a::kShrink), r->shrinkInPlace, Arg_Int(a::kShrink, 0), 0, 1));
   if (Arg_Given(a::kGpuPresent) && fullGpu) {
     Cg_CommitPendingState(g_TreeRoots[kTreeLayer].root->first);
-    if (g_CgGpuHooks.presentFrame) g_CgGpuHooks.presentFrame();
+    if (g_GfxHooks.cgGpuHooks.presentFrame) g_GfxHooks.cgGpuHooks.presentFrame();
     st.changed = true;
   }
   if (Arg_Given(a::kExtra0)) r->extraValues[0] = Cmd_ApplyOp(Arg_Op(a::kExtra0), r->extraValues[0], Arg_Int(a::kExtra0, 0));

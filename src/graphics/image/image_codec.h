@@ -29,11 +29,6 @@ int Img_DecodeQcg(LayerImage* rec, const uint8_t* data, size_t size, const char*
 int Img_RejectPsd(LayerImage* rec, const uint8_t* data, size_t size, const char* name);
 int Load_PSB(LayerImage* rec, const uint8_t* data, size_t size, const char* name);
 
-// E-mote player creation for PSB layers; null while the E-mote host is not
-// available (the layer then stays a 2x2 image). Set by the media subsystem.
-using PsbLoaderFn = int (*)(LayerImage* rec, const uint8_t* data, size_t size, const char* name);
-extern PsbLoaderFn g_PsbLoader;
-
 // Writers to a host path. 0 written; -1 the file could not be created ("File
 // Create Error." shown); -2 the library or a write failed. Each writes a
 // temporary file beside the target and renames it, so a failure never

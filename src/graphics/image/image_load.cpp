@@ -5,10 +5,9 @@
 
 #include "files/files.h"
 #include "graphics/image/image_codec.h"
+#include "graphics/graphics_hooks.h"
 #include "graphics/layer/layer_image.h"
 #include "base/base.h"
-
-PsbLoaderFn g_PsbLoader = nullptr;
 
 int Img_FindAndLoad(FileRef& ref, const char* name, bool report) {
   if (ref.source == kFileSrcNone) {
@@ -79,6 +78,6 @@ int Load_PSB(LayerImage* rec, const uint8_t* data, size_t size, const char* name
   if (Img_SetSize(rec, 2, 2, name) != 0) return -1;
   std::fill(rec->pixels, rec->pixels + Img_PixelBytes(2, 2), uint8_t(0));
   rec->alphaMode = 1;
-  if (!g_PsbLoader) return 0;
-  return g_PsbLoader(rec, data, size, name);
+  if (!g_GfxHooks.psbLoader) return 0;
+  return g_GfxHooks.psbLoader(rec, data, size, name);
 }

@@ -10,10 +10,7 @@
 #include "platform/os/os.h"
 #include "base/base.h"
 
-LayerHooks g_LayerHooks;
-ObjNode* g_GpuDrawLayer = nullptr;
-uint8_t g_FullRedraw = 0;
-uint32_t g_LastImageLoadTime = 0;
+GfxRun g_GfxRun;
 
 namespace {
 
@@ -96,7 +93,7 @@ void Img_KeyTransparent(LayerImage* rec) {
     if (p[3] == 0) p[0] = p[1] = p[2] = 0x80;
 }
 
-void Img_StampLoadTime() { g_LastImageLoadTime = Clock_Ms32(); }
+void Img_StampLoadTime() { g_GfxRun.lastImageLoadTime = Clock_Ms32(); }
 
 void Obj_FreeExtraData(LayerImage* rec) {
   if (!rec->extraData) return;

@@ -68,23 +68,17 @@ struct LayerImage {
   std::vector<ObjNode*> sharers;
 };
 
-// Things other subsystems keep about layers, dropped when the layer goes.
-// Each is optional (null: nothing to do). Set by the owning subsystem at
-// start-up; called on the frame thread.
-struct LayerHooks {
-  void (*clearShownRoot)(ObjNode* node);         // window records showing node
-  void (*clearMessageLayer)(ObjNode* node);      // current message's layer
-  void (*releaseRecord)(LayerImage* rec);        // textures
-  void (*releasePlayer)(LayerImage* rec);        // E-mote player and its stored data
+// What a game's run changes in the layer graphics (GfxRun{} is the state
+// a new process starts with). Frame thread.
+struct GfxRun {
+  // Node named by command 1 as the GPU frame's target; cleared when it goes.
+  ObjNode* gpuDrawLayer = nullptr;
+  // Byte: the next frame of window 0 redraws everything (GPU).
+  uint8_t fullRedraw = 0;
+  // Time (Clock_Ms32) of the last successful image load, read by the save data.
+  uint32_t lastImageLoadTime = 0;
 };
-extern LayerHooks g_LayerHooks;
-
-// Node named by command 1 as the GPU frame's target; cleared when it goes.
-extern ObjNode* g_GpuDrawLayer;
-// Byte: the next frame of window 0 redraws everything (GPU). Frame thread.
-extern uint8_t g_FullRedraw;
-// Time (Clock_Ms32) of the last successful image load, read by the save data.
-extern uint32_t g_LastImageLoadTime;
+extern GfxRun g_GfxRun;
 
 // The record of a node, created with defaults when it has none; null after
 // error 100010.

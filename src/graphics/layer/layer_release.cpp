@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "graphics/graphics_limits.h"
+#include "graphics/graphics_hooks.h"
 #include "graphics/layer/layer_image.h"
 #include "base/base.h"
 
@@ -17,8 +18,8 @@ void FreeGifFrames(LayerImage* rec) {
 }
 
 void FreeRecord(LayerImage* rec) {
-  if (g_LayerHooks.releasePlayer) g_LayerHooks.releasePlayer(rec);  // animated character
-  if (g_LayerHooks.releaseRecord) g_LayerHooks.releaseRecord(rec);  // tiles
+  if (g_GfxHooks.layerHooks.releasePlayer) g_GfxHooks.layerHooks.releasePlayer(rec);  // animated character
+  if (g_GfxHooks.layerHooks.releaseRecord) g_GfxHooks.layerHooks.releaseRecord(rec);  // tiles
   std::free(rec->pixels);
   rec->pixels = nullptr;
   Obj_FreeExtraData(rec);
@@ -30,15 +31,15 @@ void FreeRecord(LayerImage* rec) {
 
 void Layer_ReleaseNodeRecord(ObjNode* node) {
   LayerImage* rec = Layer_Record(node);
-  if (g_GpuDrawLayer == node) g_GpuDrawLayer = nullptr;
+  if (g_GfxRun.gpuDrawLayer == node) g_GfxRun.gpuDrawLayer = nullptr;
   if (!rec) return;
   // Window roots and the message layer point at this node, which goes now,
   // whether or not other nodes keep the record. The windows are asked
   // whatever the shown byte says: the byte belongs to the record, and a
   // window that moves to another root clears it even while a second window
   // still shows this one; the drag layer (a leaf) never carries it at all.
-  if (g_LayerHooks.clearShownRoot) g_LayerHooks.clearShownRoot(node);
-  if (rec->messageLayer && g_LayerHooks.clearMessageLayer) g_LayerHooks.clearMessageLayer(node);
+  if (g_GfxHooks.layerHooks.clearShownRoot) g_GfxHooks.layerHooks.clearShownRoot(node);
+  if (rec->messageLayer && g_GfxHooks.layerHooks.clearMessageLayer) g_GfxHooks.layerHooks.clearMessageLayer(node);
   auto& s = rec->sharers;
   for (size_t i = 0; i < s.size(); i++)
     if (s[i] == node) {

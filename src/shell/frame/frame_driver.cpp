@@ -122,7 +122,7 @@ int RunFrameSteps() {
   uint8_t pendingSkip = uint8_t(Frame_WaitNext());
   // A character whose player animates changes the picture though no
   // script touched a layer: the next frame draws the GPU frame again.
-  if (Emote_AnyPlaying()) g_FullRedraw = 1;
+  if (Emote_AnyPlaying()) g_GfxRun.fullRedraw = 1;
   Screen_UpdateFullScreenMenu();
   if (DrawingAllowed() && PresentWindows()) return 1;
   Menu_RunPendingPopup();

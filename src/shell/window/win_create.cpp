@@ -71,7 +71,7 @@ int Win_CreateMain() {
     Win_ConstructRec(g_WindowRecs[i], i);
     g_WindowState[i] = -1;
   }
-  if (!g_LayerHooks.clearShownRoot) g_LayerHooks.clearShownRoot = Win_ClearShownRoot;
+  if (!g_GfxHooks.layerHooks.clearShownRoot) g_GfxHooks.layerHooks.clearShownRoot = Win_ClearShownRoot;
   return 0;
 }
 

@@ -198,7 +198,7 @@ TEST(FreshState, PutsBackTheSaveBuffersAndHooks) {
   const uint32_t count = g_SysVarCountValue;
   g_PlatThreadStart = nullptr;
   g_SysVarCountValue = count + 7;
-  g_LastImageLoadTime += 5;
+  g_GfxRun.lastImageLoadTime += 5;
   const uint8_t flag9 = g_CmdFlags[9];
   g_CmdFlags[9] = uint8_t(!flag9);  // what command 15 does while a game runs
   Fixture_FreshEngineState();
@@ -206,7 +206,7 @@ TEST(FreshState, PutsBackTheSaveBuffersAndHooks) {
   EXPECT_EQ(0u, g_SaveBuffers[3].size);
   EXPECT_EQ(start, g_PlatThreadStart);
   EXPECT_EQ(count, g_SysVarCountValue);
-  EXPECT_EQ(0u, g_LastImageLoadTime);
+  EXPECT_EQ(0u, g_GfxRun.lastImageLoadTime);
   EXPECT_EQ(flag9, g_CmdFlags[9]);
 }
 
