@@ -71,6 +71,10 @@ struct LetPlan {
   int64_t step = 0;
   ShortIntExpr value;
   ElementRead read;
+  // The handler of the next instruction of the scene when the assignment
+  // may run it itself (see Vm_RunNextInline); null at the scene's end and
+  // before another assignment or a call. Set by the scene loader.
+  CmdHandler next = nullptr;
 };
 
 // The scene arrays a task runs from; copied from the SceneRec into the task

@@ -177,6 +177,44 @@ ObjNode* Task_SystemNode();
 int32_t Vm_RunTasks(ObjNode* node);
 // Handler array 0's entry for every instruction.
 int32_t Vm_StepGate();
+// The handler array the runner calls into: array 1 unless the inactive pause
+// holds the task at the step gate (array 0). The pause is rare, so the
+// common case tests one flag.
+inline CmdHandler* Vm_HandlerArray(const TaskRec* t) {
+  if (g_InactivePaused.load(std::memory_order_relaxed) != 0 &&
+      g_RunWhenInactive.load(std::memory_order_relaxed) == 0) [[unlikely]] {
+    return t->code.handlers[0];
+  }
+  return t->code.handlers[1];
+}
+// Runs instruction `next` straight from the handler of the instruction
+// before it, which finished without yielding, exactly as the runner would
+// run it next: same pc and instruction index (errors point at `next`), same
+// handler array, same stop on a quit request. Declines (0, and the runner
+// goes on as usual) in debug mode, whose command count the runner keeps,
+// while the inactive pause holds tasks at the gate, when the pc is not at
+// `next`, past the scene's end, and when the handler there is `never`.
+// Saves the runner's round trip for a called routine's first instruction
+// and (through the handler the loader keeps in the plan) for the one after
+// a planned assignment. Only those two chain: a call never into a call, an
+// assignment never into an assignment or a call, so chains are at most
+// three handlers deep (a call, an assignment, then any other).
+int32_t Cmd_Call();
+// What every such run checks first, besides the pc: not in debug mode, no
+// quit request, no pause holding tasks at the gate.
+[[gnu::always_inline]] inline bool Vm_MayRunNextInline() {
+  return !g_EngineOptions.debugMode && !g_QuitRequested.load(std::memory_order_relaxed) &&
+         (g_InactivePaused.load(std::memory_order_relaxed) == 0 ||
+          g_RunWhenInactive.load(std::memory_order_relaxed) != 0);
+}
+[[gnu::always_inline]] inline int32_t Vm_RunNextInline(TaskRec* t, uint32_t next, CmdHandler never) {
+  if (t->pc != next || next >= t->code.count || !Vm_MayRunNextInline()) return 0;
+  CmdHandler h = t->code.handlers[1][next];
+  if (h == never) return 0;
+  t->pc = next + 1;
+  g_VmRun.curTask.instr = next;
+  return h();
+}
 
 // ---- Task and flow commands -------------------------------------------------
 int32_t Cmd_TaskStart();     // 93

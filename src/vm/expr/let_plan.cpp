@@ -82,25 +82,42 @@ bool RunElementRead(const ElementRead& r, int64_t* out) {
 }  // namespace
 
 namespace {
-// The plans other than steps; kept out of line so that a step runs without
-// saving registers.
-[[gnu::noinline]] int32_t RunValuePlan(const LetPlan& p, int64_t* t) {
+// The plans other than steps, then the next instruction as a step runs it;
+// kept out of line so that a step runs without saving registers.
+[[gnu::noinline]] int32_t RunValuePlanThenNext(const LetPlan& p, int64_t* t, TaskRec* task, uint32_t i) {
   int64_t x;
-  if (!t || !(p.isRead ? RunElementRead(p.read, &x) : RunShortInt(p.value, &x))) return Cmd_Let();
-  if (p.assign == 0) *t = x;
-  else VarOp_IntTable[p.assign](t, x);
-  return 0;
+  if (!t || !(p.isRead ? RunElementRead(p.read, &x) : RunShortInt(p.value, &x))) {
+    if (int32_t r = Cmd_Let(); r != 0) return r;
+  } else if (p.assign == 0) {
+    *t = x;
+  } else if (p.assign == 1) {
+    *t = IntAdd(*t, x);  // "+=", a routine's commonest: as VarOp 1 adds
+  } else {
+    VarOp_IntTable[p.assign](t, x);
+  }
+  if (!p.next || task->pc != i + 1 || !Vm_MayRunNextInline()) return 0;
+  task->pc = i + 2;
+  g_VmRun.curTask.instr = i + 1;
+  return p.next();
 }
 }  // namespace
 
 int32_t Cmd_LetPlanned() {
-  const LetPlan& p = *g_VmRun.curTask.task->code.letPlan[g_VmRun.curTask.instr];
+  TaskRec* task = g_VmRun.curTask.task;
+  const uint32_t i = g_VmRun.curTask.instr;
+  const LetPlan& p = *task->code.letPlan[i];
   // The target is checked before a read, so that a system variable is
   // never read twice when the general path takes over.
   int64_t* t = TargetInt(p.target);
-  if (t && p.isStep) {
-    *t = IntAdd(*t, p.step);  // the target is a number: read as it is
-    return 0;
+  if (!t || !p.isStep) return RunValuePlanThenNext(p, t, task, i);
+  *t = IntAdd(*t, p.step);  // the target is a number: read as it is
+  // The next instruction (a loop's end, a return) runs from here, without
+  // the runner's round trip, as Vm_RunNextInline runs it; the step moved
+  // no pc, and the loader vetted the handler.
+  if (p.next && Vm_MayRunNextInline()) {
+    task->pc = i + 2;
+    g_VmRun.curTask.instr = i + 1;
+    return p.next();
   }
-  return RunValuePlan(p, t);
+  return 0;
 }

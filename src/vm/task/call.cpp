@@ -158,7 +158,10 @@ int32_t Cmd_Call() {
   ret->ifBase = uint8_t(t->ifDepth);
   ret->loopBase = uint8_t(t->loopDepth);
   t->callDepth = int8_t(d + 1);
-  return GotoLabelKeepDepths(t, label) ? 0 : -1;
+  if (!GotoLabelKeepDepths(t, label)) return -1;
+  // The routine's first instruction runs from here, without the runner's
+  // round trip (a call first in a routine goes back to the runner).
+  return Vm_RunNextInline(t, t->pc, Cmd_Call);
 }
 
 int32_t Cmd_ReturnValues() {
@@ -176,9 +179,14 @@ int32_t Cmd_ReturnValues() {
   }
   CallFrame* f = t->callFrames[n];
   uint32_t i = g_VmRun.curTask.instr;
-  const ValueCounts counts = UnpackCounts(t->code.extra[i]);
-  SetCounts(f, kGroupRetInt, counts);
-  if (t->code.argc[i] > 0) FillValues(f, kGroupRetInt, counts, kReturnFirstId, f->retInt, f->retDbl, f->retStr);
+  if (const uint16_t packed = t->code.extra[i]; packed == 0) {
+    // No returned values (a bare RETURN): only the three counts, cleared.
+    SetCounts(f, kGroupRetInt, ValueCounts{0, 0, 0});
+  } else {
+    const ValueCounts counts = UnpackCounts(packed);
+    SetCounts(f, kGroupRetInt, counts);
+    if (t->code.argc[i] > 0) FillValues(f, kGroupRetInt, counts, kReturnFirstId, f->retInt, f->retDbl, f->retStr);
+  }
   if (g_QuitRequested) return -1;
   t->callDepth = int8_t(n - 1);
   if (!Task_MoveToScene(t, f->retScene)) return -1;

@@ -108,6 +108,11 @@ void PlanAssignments(SceneRec& s) {
     s.letPlanAt[at[j]] = &s.letPlans[j];
     s.handlers[at[j]] = Cmd_LetPlanned;
   }
+  for (size_t j = 0; j < at.size(); ++j) {
+    const uint32_t k = at[j] + 1;
+    const CmdHandler h = k < s.code.count ? s.handlers[k] : nullptr;
+    s.letPlans[j].next = h == Cmd_LetPlanned || h == Cmd_Call ? nullptr : h;
+  }
   s.code.letPlan = s.letPlanAt.data();
 }
 

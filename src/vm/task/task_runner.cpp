@@ -52,8 +52,7 @@ void RunTask(TaskRec* t, ObjNode* node) {
     }
     t->pc = i + 1;
     g_VmRun.curTask.instr = i;
-    int array = g_RunWhenInactive | (g_InactivePaused == 0);
-    uint8_t r = uint8_t(t->code.handlers[array][i]());
+    uint8_t r = uint8_t(Vm_HandlerArray(t)[i]());
     if (g_EngineOptions.debugMode) Vm_DebugCountCommand();
     if (r) {
       g_VmRun.vmLastResult = r;  // it stays 0 while handlers go on
