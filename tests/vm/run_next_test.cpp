@@ -226,3 +226,26 @@ TEST_F(RunNext, AnAssignmentThatEndsTheSceneRunsOffItsEnd) {
   }
   g_QuitRequested = 0;
 }
+
+// A bare RETURN leaves no returned values behind, whatever the routine
+// called before it returned: the counts of all three kinds are cleared.
+TEST_F(RunNext, ABareReturnLeavesNoValuesOfAnEarlierReturn) {
+  game.IntVar(53, {17}).IntVar(60, {17}).DoubleVar(61, {17}).TextVar(62, {17});
+  game.IntVar(kV).DoubleVar(1002).TextVar(1003);
+  fx::Scene& s = Main();
+  s.Call("f");
+  s.Call("g");
+  s.Let(fx::Var(kV), fx::Elem(60, {fx::Int(1)}));
+  s.Let(fx::Var(1002), fx::Elem(61, {fx::Int(1)}).As(fx::kTypeDouble));
+  s.Let(fx::Var(1003), fx::Elem(62, {fx::Int(1)}).As(fx::kTypeText));
+  Idle(s);
+  s.Label("f");
+  s.Return({fx::Int(5)}, {fx::Dbl(2.5)}, {fx::Text("x")});
+  s.Label("g");
+  s.Return();
+  ASSERT_TRUE(Load());
+  Frames(1);
+  EXPECT_EQ(I(kV), 0);
+  EXPECT_EQ(D(1002), 0.0);
+  EXPECT_EQ(T(1003), "");
+}
