@@ -86,8 +86,8 @@ const PlatMenu* Menu_PopupMenu(int set);
 void Menu_Attach(WindowRec* rec, PlatMenu* menu);
 // Items chosen from a menu bar reach the main window as menu commands.
 void Menu_InstallHooks();
-// Frame: pops up the set of g_PopupMenuSet at its position and hands the
-// choice (0 for none) to the window procedure as a menu command.
+// Frame: pops up the set of g_FrameDriver.popupMenuSet at its position and
+// hands the choice (0 for none) to the window procedure as a menu command.
 void Menu_RunPendingPopup();
 // Shut-down and tests: all three sets and the tray icon go.
 void Menu_ShutDown();

@@ -15,10 +15,16 @@
 // (App_RequestQuit already called). Every result is followed by
 // Boot_Shutdown.
 int Sys_Startup();
-// Set when the start-up stopped on purpose rather than by a failure (the
-// settings and licence switches, a second copy in the folder): the process
-// then ends with 0.
-extern uint8_t g_StartupEndedEarly;
+// How the last start-up and shut-down ended.
+struct StartupOutcome {
+  // Set when the start-up stopped on purpose rather than by a failure (the
+  // settings and licence switches, a second copy in the folder): the
+  // process then ends with 0.
+  uint8_t startupEndedEarly = 0;
+  // Threads the shut-down left running (for the report and tests).
+  int shutdownStuckThreads = 0;
+};
+extern StartupOutcome g_StartupOutcome;
 // Builds the engine-wide tables once per process (a second call does
 // nothing) and registers every command with the command schema. 0, or -1
 // after 100010 when the message record cannot be made.
@@ -110,8 +116,7 @@ bool Shutdown_WaitThreadState(const std::atomic<uint8_t>& state, uint32_t ms);
 // did not return in time (the helper is then left running, detached), and
 // when no helper thread could be started (`fn` is then not run at all).
 bool Shutdown_RunBounded(void (*fn)(), uint32_t ms);
-// Threads the shut-down left running (for the report and tests).
-extern int g_ShutdownStuckThreads;
+// The threads it left running: g_StartupOutcome.shutdownStuckThreads.
 
 // ---- Last-frame screenshot (frame_shot.cpp) ------------------------------
 // When the environment variable TAVREN_SCREENSHOT names a file, the

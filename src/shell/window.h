@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/base.h"
+#include "shell/atomic_value.h"
 
 struct ObjNode;
 struct LayerImage;
@@ -119,26 +120,42 @@ extern WindowRec* g_WindowRecs[kWindowCount];
 extern std::atomic<int32_t> g_WindowState[kWindowCount];  // -1 none, 1 created
 
 // ---- Requests kept for the scripts and the frame driver -------------------
-extern std::atomic<uint64_t> g_MenuCommand;
-extern std::atomic<uint8_t> g_CloseRequest;
-extern std::atomic<uint8_t> g_MinimizeRequest;    // window index + 1
-extern std::atomic<uint8_t> g_MaximizeRequest;
-extern std::atomic<uint8_t> g_ScreenModeRequest;
-extern std::atomic<uint32_t> g_LastKeyDown;
-extern std::atomic<uint32_t> g_LastMouseButton;   // 1 left, 2 right, 4 middle
-extern std::atomic<uint8_t> g_DragRequest;        // window index + 1
-extern std::atomic<int32_t> g_DragPressX, g_DragPressY;
-extern std::atomic<uint8_t> g_QuitBoxUp;
-// Screen position of the tray menu's popup (cursor less the letter-box),
-// read by the frame driver with g_PopupMenuSet.
-extern std::atomic<int32_t> g_PopupPosX, g_PopupPosY;
+// Posted by the window procedure (main thread), taken by the frame driver and
+// the scripts' system variables (frame thread).
+struct WinRequests {
+  AtomicValue<uint64_t> menuCommand{0};
+  AtomicValue<uint8_t> closeRequest{0};
+  AtomicValue<uint8_t> minimizeRequest{0};    // window index + 1
+  AtomicValue<uint8_t> maximizeRequest{0};
+  AtomicValue<uint8_t> screenModeRequest{0};
+  AtomicValue<uint32_t> lastKeyDown{0};
+  AtomicValue<uint32_t> lastMouseButton{0};   // 1 left, 2 right, 4 middle
+  AtomicValue<uint8_t> dragRequest{0};        // window index + 1
+  AtomicValue<int32_t> dragPressX{0}, dragPressY{0};
+  AtomicValue<uint8_t> quitBoxUp{0};
+  // Screen position of the tray menu's popup (cursor less the letter-box),
+  // read by the frame driver with g_FrameDriver.popupMenuSet.
+  AtomicValue<int32_t> popupPosX{0}, popupPosY{0};
+};
+extern WinRequests g_WinRequests;
+
+// ---- What a run changes in the windows' shared state ----------------------
+struct WinRunState {
+  AtomicValue<uint8_t> blockScreenSaver{1};   // 1 by default; the scripts may switch it
+  // Set by the start-up while a frame thread runs the frames: the window
+  // procedure then leaves presenting to that thread.
+  AtomicValue<uint8_t> wndFrameThreadRunning{0};
+  AtomicValue<int32_t> activeWindow{-1};      // -1 none
+  AtomicValue<uint8_t> cursorShown{1};        // 1 at start
+  AtomicValue<uint8_t> cursorPending{0};      // 0 none, 1 show, 2 hide
+  // Drag layer set by command 103 (null: dragging off); see Wnd_DragTest.
+  ObjNode* dragLayer = nullptr;
+};
+extern WinRunState g_WinRun;
+
 // Movie notification handler of the movie player: nonzero when the movie
 // ended (the window code then clears its playing byte through it).
 extern int (*g_WndMovieNotify)(int32_t value);
-extern std::atomic<uint8_t> g_BlockScreenSaver;   // 1 by default
-// Set by the start-up while a frame thread runs the frames: the window
-// procedure then leaves presenting to that thread.
-extern std::atomic<uint8_t> g_WndFrameThreadRunning;
 
 // Dropped files: replaced on each drop; read and written under *g_DropLock.
 struct DroppedFiles {
@@ -217,9 +234,8 @@ void Win_OnTrayEvent(WindowRec* rec, int32_t iconId, int32_t mouseMessage);
 int Win_SkipEraseBkgnd();                  // nonzero: nothing to erase
 void Wnd_ApplyScreenSaverBlock();          // main thread, once per input poll
 
-// Drag test: the pixel of the drag layer under the logical position (x, y)
-// is not black. Drag layer set by command 103 (null: dragging off).
-extern ObjNode* g_DragLayer;
+// Drag test: the pixel of the drag layer (g_WinRun.dragLayer) under the
+// logical position (x, y) is not black.
 bool Wnd_DragHit(int32_t x, int32_t y, int64_t left, int64_t top, const LayerImage* layer);
 bool Wnd_DragTest(WindowRec* rec, int32_t clientX, int32_t clientY);
 // Sums the positions of the node and its ancestors up to the unnamed root.
@@ -266,7 +282,6 @@ int Win_PlaceMovieWindow(double xScale, double yScale);
 
 // ---- Input state (input_state.cpp, input_joy.cpp) ---------------------------
 extern const std::array<uint8_t, kKeyTableSize> g_KeyTable;
-extern std::atomic<int32_t> g_ActiveWindow;  // -1 none
 
 using KeyTransitionFn = void (*)(int key);
 extern KeyTransitionFn g_KeyTransitions[4];
@@ -287,8 +302,7 @@ void Input_PollJoysticks();
 void Input_JoyKeys(int j, bool answered, uint32_t x, uint32_t y, uint32_t buttons);
 
 // ---- Cursor (cursor_hide.cpp) -------------------------------------------------
-extern std::atomic<uint8_t> g_CursorShown;    // 1 at start
-extern std::atomic<uint8_t> g_CursorPending;  // 0 none, 1 show, 2 hide
+// The cursor's shown and pending bytes are in g_WinRun.
 void Cursor_RequestShow();
 // Shows the cursor at once for a dialog (the error dialog's hook).
 void Cursor_ShowForDialog();

@@ -70,10 +70,10 @@ TEST_F(E2eDemo, WithoutAKeyTheWaitEndsByItselfAndBothMessagesShow) {
   ASSERT_GT(RunToStage(3, 400), 0);
   // The rest of the demo runs to its own end with the second message up.
   const int total = demo::kWalkFrames + demo::kRestFrames;
-  while (g_FrameCounter < uint64_t(total + 5) && Turn()) {
+  while (g_FrameDriver.frameCounter < uint64_t(total + 5) && Turn()) {
   }
   EXPECT_EQ(g_QuitRequested.load(), 1);
-  EXPECT_EQ(g_FrameCounter, uint64_t(total + 1));
+  EXPECT_EQ(g_FrameDriver.frameCounter, uint64_t(total + 1));
   shown = Shown(&w, &h);
   ASSERT_EQ(w, int32_t(demo::kWidth));
   ExpectBox(shown, w);

@@ -12,7 +12,7 @@ TEST_F(E2eDemo, RunsToItsOwnEnd) {
   // The walk's frames, the rest, then the frame whose end command quits.
   const int frames = demo::kWalkFrames + demo::kRestFrames;
   EXPECT_EQ(Frames(frames + 10), frames);
-  EXPECT_EQ(g_FrameCounter, uint64_t(frames + 1));
+  EXPECT_EQ(g_FrameDriver.frameCounter, uint64_t(frames + 1));
   EXPECT_EQ(g_QuitRequested.load(), 1);
   int32_t w = 0, h = 0;
   std::vector<uint32_t> shown = Shown(&w, &h);

@@ -73,7 +73,7 @@ TEST_F(E2eFrame, PresentedFrameShowsTheBlendedMovedLayer) {
     for (int x = 0; x < 160; ++x)
       ASSERT_EQ(shown[size_t(y) * 160 + size_t(x)] | 0xFF000000u, RootPx(x, y) | 0xFF000000u)
           << x << "," << y;
-  EXPECT_EQ(g_FrameCounter, 20u);
+  EXPECT_EQ(g_FrameDriver.frameCounter, 20u);
   EXPECT_TRUE(boxes.empty());
 }
 
@@ -83,7 +83,7 @@ TEST_F(E2eFrame, ScriptEndsTheGameThroughTheMessageLoop) {
   uint64_t t0 = Clock_Ms64();
   Main_MessageLoop();
   // 5 moving frames, 3 waiting frames, then the end command's frame.
-  EXPECT_EQ(g_FrameCounter, 9u);
+  EXPECT_EQ(g_FrameDriver.frameCounter, 9u);
   EXPECT_EQ(g_AppRunning.load(), 0);
   EXPECT_EQ(g_QuitRequested.load(), 1);
   // Paced at 60 frames a second on the manual clock.

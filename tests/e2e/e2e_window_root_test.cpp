@@ -60,7 +60,7 @@ TEST_F(E2eWindowRoot, RootThatAnotherWindowShowedAndLeftIsStillForgottenWhenDele
   ASSERT_EQ(Frames(2), 2);
   // Both windows show window 0's root, and the drag layer is set.
   ASSERT_EQ(g_WindowRecs[1]->layerSet, w0);
-  ASSERT_NE(g_DragLayer, nullptr);
+  ASSERT_NE(g_WinRun.dragLayer, nullptr);
   ASSERT_EQ(Frames(2), 2);
   ObjNode* w1 = Obj_FindByPath(g_TreeRoots[kTreeLayer].root, "W1", kObjFindGroup | kObjFindQuiet);
   ASSERT_NE(w1, nullptr);
@@ -69,7 +69,7 @@ TEST_F(E2eWindowRoot, RootThatAnotherWindowShowedAndLeftIsStillForgottenWhenDele
   ASSERT_EQ(Frames(8), 8);
   EXPECT_EQ(g_WindowRecs[0]->layerSet, nullptr);
   EXPECT_EQ(g_WindowRecs[1]->layerSet, w1);
-  EXPECT_EQ(g_DragLayer, nullptr);
+  EXPECT_EQ(g_WinRun.dragLayer, nullptr);
   EXPECT_EQ(g_QuitRequested.load(), 0);
   EXPECT_TRUE(boxes.empty());
 }

@@ -260,7 +260,7 @@ TEST_F(Present, ResizeWhilePresentingOnAnotherThread) {
   PlatDisplay_SetFake({});
   Root root(64, 48);
   rec->layerSet = &root.node;
-  g_WndFrameThreadRunning = 1;
+  g_WinRun.wndFrameThreadRunning = 1;
   std::atomic<bool> stop{false};
   std::thread frames([&] {
     while (!stop) {
@@ -278,7 +278,7 @@ TEST_F(Present, ResizeWhilePresentingOnAnotherThread) {
   }
   stop = true;
   frames.join();
-  g_WndFrameThreadRunning = 0;
+  g_WinRun.wndFrameThreadRunning = 0;
   Plat_PumpEvents();
   EXPECT_EQ(g_Screen.shownW, 64);
 }

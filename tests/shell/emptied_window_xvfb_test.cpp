@@ -109,9 +109,9 @@ TEST_P(EmptiedWindow, IsPaintedBlackAndTheLastPictureIsGone) {
     seen = Colours(x.dpy, rec);
   }
   ASSERT_EQ(seen, All(kPicture)) << "the picture never showed";
-  const uint64_t before = g_FrameCounter.load();
+  const uint64_t before = g_FrameDriver.frameCounter.load();
   ASSERT_EQ(Var_SetIntElement(1000, 0, 1), 0);
-  for (int i = 0; i < 200 && (seen != All(0) || g_FrameCounter.load() < before + 3); ++i) {
+  for (int i = 0; i < 200 && (seen != All(0) || g_FrameDriver.frameCounter.load() < before + 3); ++i) {
     turn();
     seen = Colours(x.dpy, rec);
   }

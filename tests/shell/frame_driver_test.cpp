@@ -29,16 +29,16 @@ TEST_F(FrameDriver, HoldCountsFramesOnlyEvenWhenQuitting) {
   s.Jump("SYSTEM_START");
   ASSERT_EQ(Start(), 0);
   ASSERT_EQ(Frames(1), 1);
-  uint64_t frames = g_FrameCounter, passes = g_VmRun.vmPassCounter;
+  uint64_t frames = g_FrameDriver.frameCounter, passes = g_VmRun.vmPassCounter;
   int64_t v = V();
-  g_FrameHold = 1;
+  g_FrameDriver.frameHold = 1;
   g_QuitRequested = 1;
   EXPECT_EQ(Main_RunFrame(), 0);  // no quit test while held
   EXPECT_EQ(Main_RunFrame(), 0);
-  EXPECT_EQ(g_FrameCounter, frames + 2);
+  EXPECT_EQ(g_FrameDriver.frameCounter, frames + 2);
   EXPECT_EQ(g_VmRun.vmPassCounter, passes);
   EXPECT_EQ(V(), v);
-  g_FrameHold = 0;
+  g_FrameDriver.frameHold = 0;
   EXPECT_EQ(Main_RunFrame(), 1);  // the quit, before any script runs
   EXPECT_EQ(g_VmRun.vmPassCounter, passes);
   EXPECT_EQ(V(), v);
@@ -79,7 +79,7 @@ TEST_F(FrameDriver, LateFrameSkipsTheNextFramesDrawingNotItsScripts) {
   // The work of this frame takes 100 ms: more than three frame lengths.
   g_Pacing.last = Clock_Ms32() - 100;
   ASSERT_EQ(Frames(1), 1);
-  EXPECT_EQ(g_FrameSkip, 1);
+  EXPECT_EQ(g_FrameDriver.frameSkip, 1);
   ASSERT_EQ(Frames(1), 1);  // drawing skipped here, scripts ran
   EXPECT_EQ(V(), v + 2);
   ASSERT_EQ(Frames(1), 1);
@@ -95,11 +95,11 @@ TEST_F(FrameDriver, FrameThreadWithHoldSleepsInsteadOfSpinning) {
   Idle(Main());
   Clock_SetManual(false);  // real sleeps: the manual clock never blocks
   ASSERT_EQ(Start(), 0);
-  g_FrameHold = 1;
-  uint64_t c0 = g_FrameCounter;
+  g_FrameDriver.frameHold = 1;
+  uint64_t c0 = g_FrameDriver.frameCounter;
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  uint64_t held = g_FrameCounter - c0;
-  g_FrameHold = 0;
+  uint64_t held = g_FrameDriver.frameCounter - c0;
+  g_FrameDriver.frameHold = 0;
   // One frame per millisecond at most: a spinning thread would count
   // hundreds of thousands.
   EXPECT_LE(held, 150u);
@@ -201,13 +201,13 @@ TEST_F(FrameDriver, RedrawCountdownRepresentsAnUnchangedWindow) {
   int32_t cw = 0, ch = 0;
   for (int redraw : {0, 1}) {
     PlatPresent_Blit(w, reinterpret_cast<const uint8_t*>(&black), 1, 1, 4, 0, 0, 160, 120);
-    g_RedrawCountdown = uint8_t(redraw);
+    g_FrameDriver.redrawCountdown = uint8_t(redraw);
     ASSERT_EQ(Frames(1), 1);
     std::vector<uint32_t> shown = Shown(&cw, &ch);
     ASSERT_FALSE(shown.empty());
     uint32_t want = redraw ? Px(10, 200, 30) : 0;
     EXPECT_EQ(shown[size_t(60) * size_t(cw) + 80] | 0xFF000000u, want | 0xFF000000u) << redraw;
-    EXPECT_EQ(g_RedrawCountdown, 0);
+    EXPECT_EQ(g_FrameDriver.redrawCountdown, 0);
   }
 }
 

@@ -107,7 +107,7 @@ TEST(InputCounters, NoActiveWindowReleasesEverything) {
   Frame();
   EXPECT_EQ(g_Input.keyCounters.counter[13], -1);
   EXPECT_EQ(g_Input.keyCounters.counter[1], -1);
-  EXPECT_EQ(g_ActiveWindow.load(), -1);
+  EXPECT_EQ(g_WinRun.activeWindow.load(), -1);
 }
 
 TEST(InputCounters, WheelPressesKeyFiveForOneFrame) {
@@ -239,19 +239,19 @@ TEST(InputCursor, HidesAfterTheDelayAndShowsOnMove) {
   Cursor_UpdateAutoHide(rec, 1000, false);
   EXPECT_EQ(rec->hideTimerOn, 1);
   Cursor_UpdateAutoHide(rec, 3500, false);
-  EXPECT_EQ(g_CursorShown.load(), 1);  // exactly the delay: not yet
+  EXPECT_EQ(g_WinRun.cursorShown.load(), 1);  // exactly the delay: not yet
   Cursor_UpdateAutoHide(rec, 3501, false);
-  EXPECT_EQ(g_CursorShown.load(), 0);
-  EXPECT_EQ(g_CursorPending.load(), 2);
+  EXPECT_EQ(g_WinRun.cursorShown.load(), 0);
+  EXPECT_EQ(g_WinRun.cursorPending.load(), 2);
   g_Input.keyCounters.counter[7] = 1;  // the mouse moved
   Cursor_UpdateAutoHide(rec, 3600, false);
-  EXPECT_EQ(g_CursorShown.load(), 1);
-  EXPECT_EQ(g_CursorPending.load(), 1);
+  EXPECT_EQ(g_WinRun.cursorShown.load(), 1);
+  EXPECT_EQ(g_WinRun.cursorPending.load(), 1);
   EXPECT_EQ(rec->hideTimerOn, 0);
   rec->showOnMove = 0;
   Cursor_UpdateAutoHide(rec, 3700, false);
   Cursor_UpdateAutoHide(rec, 6300, false);
-  EXPECT_EQ(g_CursorShown.load(), 0);  // moving no longer shows it
+  EXPECT_EQ(g_WinRun.cursorShown.load(), 0);  // moving no longer shows it
 }
 
 // The error dialog shows the cursor through the auto-hide state: after it
@@ -261,16 +261,16 @@ TEST(InputCursor, ErrorDialogShowsAHiddenCursor) {
   ASSERT_EQ(Win_CreateMain(), 0);
   Sys_InitTables();
   WindowRec* rec = g_WindowRecs[0];
-  g_CursorShown = 0;
-  g_CursorPending = 0;
+  g_WinRun.cursorShown = 0;
+  g_WinRun.cursorPending = 0;
   rec->hideTimerOn = 1;
   PlatCursor_Show(false);
   g_ErrDialogShown = 0;
   MsgBox_SetRecorder([](const MsgBoxRequest& r) { return MsgBox_DefaultAnswer(r); });
   Err_Show(100010, 0);
   MsgBox_SetRecorder({});
-  EXPECT_EQ(g_CursorShown.load(), 1);
-  EXPECT_EQ(g_CursorPending.load(), 0);
+  EXPECT_EQ(g_WinRun.cursorShown.load(), 1);
+  EXPECT_EQ(g_WinRun.cursorPending.load(), 0);
   EXPECT_TRUE(PlatCursor_IsShown());
   EXPECT_EQ(rec->hideTimerOn, 0);
   g_ErrDialogShown = 0;

@@ -149,7 +149,7 @@ class InputLatencyXvfb : public EngineGame, public ::testing::WithParamInterface
   }
 
   // On the player's thread: the input made now, at the current frame.
-  void Note() { inputs_.push_back(g_FrameCounter.load()); }
+  void Note() { inputs_.push_back(g_FrameDriver.frameCounter.load()); }
 
   // The main window's X window.
   Window EngineWindow() {

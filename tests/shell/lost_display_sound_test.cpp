@@ -43,7 +43,7 @@ TEST_P(LostDisplaySound, TheHookEndsAQuietSoundThread) {
   }
   Boot_Shutdown();
   started = false;
-  EXPECT_EQ(g_ShutdownStuckThreads, 0);
+  EXPECT_EQ(g_StartupOutcome.shutdownStuckThreads, 0);
 }
 
 std::string ModeName(const ::testing::TestParamInfo<uint8_t>& info) {

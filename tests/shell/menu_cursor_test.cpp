@@ -54,14 +54,14 @@ TEST(CursorCmd, ModesByTable) {
   for (const Case& c : cases) {
     CursorGame g([&](fx::Scene& s) { Cursor(s, {{"mode", Int(c.mode)}}); });
     ASSERT_TRUE(g.loaded) << c.what;
-    g_CursorShown = c.before.shown;
-    g_CursorPending = 0;
+    g_WinRun.cursorShown = c.before.shown;
+    g_WinRun.cursorPending = 0;
     g.rec->hideTimerOn = c.before.timerOn;
     g_Input.inputOptions.autoHide = c.before.autoHide;
     g.Run();
     EXPECT_TRUE(g.log.Empty()) << c.what << ": " << g.log.First();
-    EXPECT_EQ(g_CursorShown.load(), c.after.shown) << c.what;
-    EXPECT_EQ(g_CursorPending.load(), c.after.pending) << c.what;
+    EXPECT_EQ(g_WinRun.cursorShown.load(), c.after.shown) << c.what;
+    EXPECT_EQ(g_WinRun.cursorPending.load(), c.after.pending) << c.what;
     EXPECT_EQ(g.rec->hideTimerOn, c.after.timerOn) << c.what;
     EXPECT_EQ(g_Input.inputOptions.autoHide, c.after.autoHide) << c.what;
   }
@@ -73,27 +73,27 @@ TEST(CursorCmd, AutoHideAfterTheModes) {
   CursorGame g([](fx::Scene& s) { Cursor(s, {{"mode", Int(0)}}); });
   ASSERT_TRUE(g.loaded);
   g.Run();
-  ASSERT_EQ(g_CursorShown.load(), 0);
+  ASSERT_EQ(g_WinRun.cursorShown.load(), 0);
   g.rec->outside = g.rec->farOutside = 0;  // the mouse is over the window
   g_Input.keyCounters.counter[7] = 1;  // the mouse moved
   Cursor_UpdateAutoHide(g.rec, 10000, false);
-  EXPECT_EQ(g_CursorShown.load(), 0);
+  EXPECT_EQ(g_WinRun.cursorShown.load(), 0);
   g_Input.keyCounters.counter[7] = 0;
 
-  g_CursorShown = 1;
+  g_WinRun.cursorShown = 1;
   g_Input.inputOptions.autoHide = 1;
   g_Input.keyCounters.counter[0] = 1;  // a key held starts the timer
   Cursor_UpdateAutoHide(g.rec, 1000, false);
   g_Input.keyCounters.counter[0] = 0;
   ASSERT_EQ(g.rec->hideTimerOn, 1);
   Cursor_UpdateAutoHide(g.rec, 1000 + kCursorHideDelayMs, false);
-  EXPECT_EQ(g_CursorShown.load(), 1) << "not before the delay has passed";
+  EXPECT_EQ(g_WinRun.cursorShown.load(), 1) << "not before the delay has passed";
   Cursor_UpdateAutoHide(g.rec, 1001 + kCursorHideDelayMs, false);
-  EXPECT_EQ(g_CursorShown.load(), 0);
+  EXPECT_EQ(g_WinRun.cursorShown.load(), 0);
   g_Input.keyCounters.counter[7] = 1;
   Cursor_UpdateAutoHide(g.rec, 5000, false);
   g_Input.keyCounters.counter[7] = 0;
-  EXPECT_EQ(g_CursorShown.load(), 1);
+  EXPECT_EQ(g_WinRun.cursorShown.load(), 1);
 }
 
 TEST(CursorCmd, KeptSettings) {

@@ -43,8 +43,8 @@ class MenuGame : public cmdgame::ShellGame {
     g_CursorState = CursorState{};
     g_TrayState = TrayState{};
     g_Input.inputOptions = InputOptions{};
-    g_CursorShown = 1;
-    g_CursorPending = 0;
+    g_WinRun.cursorShown = 1;
+    g_WinRun.cursorPending = 0;
   }
   std::vector<std::string> boxes;
 

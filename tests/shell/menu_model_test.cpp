@@ -135,7 +135,7 @@ TEST(MenuModel, PopupSetsHaveTheirTopItem) {
   ASSERT_TRUE(g.loaded);
   g.Run();
   EXPECT_TRUE(g.log.Empty()) << g.log.First();
-  EXPECT_EQ(g_PopupMenuSet, kMenuSetPopup);
+  EXPECT_EQ(g_FrameDriver.popupMenuSet, kMenuSetPopup);
   for (int set : {kMenuSetPopup, kMenuSetTray}) {
     const PlatMenu* top = g_MenuSets.menus[set][0];
     ASSERT_NE(top, nullptr) << set;
@@ -159,7 +159,7 @@ TEST(MenuModel, PopupWithoutShowOrNodeDoesNothing) {
   });
   ASSERT_TRUE(g.loaded);
   g.Run();
-  EXPECT_EQ(g_PopupMenuSet, 0);
+  EXPECT_EQ(g_FrameDriver.popupMenuSet, 0);
   EXPECT_EQ(g_MenuSets.menus[kMenuSetPopup][0], nullptr);
 }
 
@@ -172,12 +172,12 @@ TEST(MenuModel, PendingPopupWithoutAScreenPostsZero) {
   });
   ASSERT_TRUE(g.loaded);
   g.Run();
-  ASSERT_EQ(g_PopupMenuSet, kMenuSetPopup);
-  g_MenuCommand = 99;
+  ASSERT_EQ(g_FrameDriver.popupMenuSet, kMenuSetPopup);
+  g_WinRequests.menuCommand = 99;
   Menu_RunPendingPopup();
-  EXPECT_EQ(g_PopupMenuSet, 0);
+  EXPECT_EQ(g_FrameDriver.popupMenuSet, 0);
   Plat_PumpEvents();
-  EXPECT_EQ(g_MenuCommand.load(), 0u);
+  EXPECT_EQ(g_WinRequests.menuCommand.load(), 0u);
 }
 
 }  // namespace
@@ -190,10 +190,10 @@ TEST(MenuModel, BarChoiceBecomesTheMenuCommand) {
   menugame::MenuGame g(NoVars, [](fx::Scene&) {});
   ASSERT_TRUE(g.loaded);
   ASSERT_NE(g_PlatMenuBarChosen, nullptr);
-  g_MenuCommand = 0;
+  g_WinRequests.menuCommand = 0;
   g_PlatMenuBarChosen(g.rec->handle, 0x10000u | 42u);
   Plat_PumpEvents();
-  EXPECT_EQ(g_MenuCommand.load(), 42u);
+  EXPECT_EQ(g_WinRequests.menuCommand.load(), 42u);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST(ShutdownAll, StuckFrameThreadIsReportedNotAwaited) {
   Boot_ShutdownAll();
   EXPECT_LE(MsSince(t0), int64_t(kThreadEndWaitMs) + 1500);
   EXPECT_GE(MsSince(t0), int64_t(kThreadEndWaitMs) - 100);
-  EXPECT_EQ(g_ShutdownStuckThreads, 1);
+  EXPECT_EQ(g_StartupOutcome.shutdownStuckThreads, 1);
   EXPECT_EQ(g_ShutdownRequested.load(), 1);
   EXPECT_EQ(g_QuitRequested.load(), 1);
 }
@@ -78,7 +78,7 @@ TEST(ShutdownAll, NothingStartedEndsAtOnce) {
   auto t0 = Clock::now();
   Boot_ShutdownAll();
   EXPECT_LE(MsSince(t0), 500);
-  EXPECT_EQ(g_ShutdownStuckThreads, 0);
+  EXPECT_EQ(g_StartupOutcome.shutdownStuckThreads, 0);
 }
 
 class ShutdownEngine : public EngineGame {};
@@ -101,8 +101,8 @@ TEST_F(ShutdownEngine, RunningFrameThreadEndsAndIsJoined) {
   started = false;
   EXPECT_LE(MsSince(t0), 2000);
   EXPECT_EQ(g_FrameThreadState.load(), kThreadEnded);
-  EXPECT_EQ(g_ShutdownStuckThreads, 0);
-  EXPECT_GT(g_FrameCounter, 0u);
+  EXPECT_EQ(g_StartupOutcome.shutdownStuckThreads, 0);
+  EXPECT_GT(g_FrameDriver.frameCounter, 0u);
 }
 
 // With nothing sounding the sound thread sleeps until something wakes it;
@@ -120,7 +120,7 @@ TEST_F(ShutdownEngine, QuietSoundThreadEndsAtTheShutdown) {
   Boot_Shutdown();
   started = false;
   EXPECT_EQ(g_SoundThreadState.load(), kThreadEnded);
-  EXPECT_EQ(g_ShutdownStuckThreads, 0);
+  EXPECT_EQ(g_StartupOutcome.shutdownStuckThreads, 0);
   EXPECT_LE(MsSince(t0), 2000);
 }
 
@@ -139,7 +139,7 @@ TEST_F(ShutdownEngine, FrameThreadAlreadyEnded) {
   EXPECT_EQ(g_FrameThreadState.load(), kThreadEnded);
   Boot_Shutdown();
   started = false;
-  EXPECT_EQ(g_ShutdownStuckThreads, 0);
+  EXPECT_EQ(g_StartupOutcome.shutdownStuckThreads, 0);
 }
 
 }  // namespace

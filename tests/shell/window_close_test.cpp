@@ -30,7 +30,7 @@ TEST(WindowClose, ModeZeroOnlyRecordsTheRequest) {
   rec->closeMode = 0;
   Plat_PostEvent(Ev(PlatMsg::Close, 0));
   EXPECT_TRUE(Plat_PumpEvents());
-  EXPECT_EQ(g_CloseRequest.load(), 1);
+  EXPECT_EQ(g_WinRequests.closeRequest.load(), 1);
   EXPECT_NE(rec->handle, nullptr);
   EXPECT_EQ(g_QuitRequested.load(), 0);
   EXPECT_EQ(g_YesNoAsked, 0);
@@ -42,8 +42,8 @@ TEST(WindowClose, ModeOneNoResumesTheGame) {
   g_YesNoAnswer = 0;
   EXPECT_EQ(Wnd_ConfirmQuit(rec, kScClose), 0u);
   EXPECT_EQ(g_YesNoAsked, 1);
-  EXPECT_EQ(g_FrameHold.load(), 0);  // frames held only while the box is up
-  EXPECT_EQ(g_QuitBoxUp.load(), 0);
+  EXPECT_EQ(g_FrameDriver.frameHold.load(), 0);  // frames held only while the box is up
+  EXPECT_EQ(g_WinRequests.quitBoxUp.load(), 0);
   EXPECT_EQ(g_QuitRequested.load(), 0);
   EXPECT_NE(rec->handle, nullptr);
 }
@@ -106,17 +106,17 @@ TEST(WindowCommands, MinimiseMaximiseScreenSaverAndReset) {
   ASSERT_NE(rec, nullptr);
   rec->minimizeAllowed = 0;
   EXPECT_EQ(Wnd_ConfirmQuit(rec, kScMinimize | 2), 0u);  // low bits ignored
-  EXPECT_EQ(g_MinimizeRequest.load(), 1);
+  EXPECT_EQ(g_WinRequests.minimizeRequest.load(), 1);
   EXPECT_EQ(Wnd_ConfirmQuit(rec, kScScreenSave), 0u);  // blocked by default
-  g_BlockScreenSaver = 0;
+  g_WinRun.blockScreenSaver = 0;
   EXPECT_EQ(Wnd_ConfirmQuit(rec, kScScreenSave), 1u);
   g_D3dMode.GpuScaled = 1;
   EXPECT_EQ(Wnd_ConfirmQuit(rec, kSysCmdResetSize), 0u);
-  EXPECT_EQ(g_MenuCommand.load(), kSysCmdResetSize);
+  EXPECT_EQ(g_WinRequests.menuCommand.load(), kSysCmdResetSize);
   EXPECT_EQ(g_D3dResetRequest.load(), 1);
   WindowRec* sub = g_WindowRecs[2];
   EXPECT_EQ(Wnd_ConfirmQuit(sub, kScMaximize), 0u);  // sub windows may not maximise
-  EXPECT_EQ(g_MaximizeRequest.load(), 3);
+  EXPECT_EQ(g_WinRequests.maximizeRequest.load(), 3);
 }
 
 TEST(WindowCommands, MaximiseKeepsSizesAndRestoreBringsThemBack) {
@@ -141,11 +141,11 @@ TEST(WindowCommands, TitleDoubleClick) {
   WindowRec* rec = MainWindow();
   ASSERT_NE(rec, nullptr);
   Win_OnTitleDoubleClick(rec);
-  EXPECT_EQ(g_RedrawCountdown, 1);
-  EXPECT_EQ(g_ScreenModeRequest.load(), 0);
+  EXPECT_EQ(g_FrameDriver.redrawCountdown, 1);
+  EXPECT_EQ(g_WinRequests.screenModeRequest.load(), 0);
   g_UserSettings.titleDoubleClickSwitch = 1;
   Win_OnTitleDoubleClick(rec);
-  EXPECT_EQ(g_ScreenModeRequest.load(), 1);
+  EXPECT_EQ(g_WinRequests.screenModeRequest.load(), 1);
 }
 
 TEST(WindowSize, SubWindowSnapsBackToItsLogicalSize) {
@@ -262,19 +262,19 @@ TEST(WindowUser, MenuTrayAndSystemCommands) {
   e.b = kUserMenuCommand;
   e.a = 0x12345;
   Win_HandleMessage(rec, e);
-  EXPECT_EQ(g_MenuCommand.load(), 0x2345u);  // the low word
+  EXPECT_EQ(g_WinRequests.menuCommand.load(), 0x2345u);  // the low word
   PlatMouse_SetFake(true, 500, 400);
   g_LetterBox = LetterBox{100, 20};
   e.b = kUserTray;
   e.x = 99;  // another icon: nothing
   e.a = kMsgRButtonUp;
   Win_HandleMessage(rec, e);
-  EXPECT_EQ(g_PopupMenuSet, 0);
+  EXPECT_EQ(g_FrameDriver.popupMenuSet, 0);
   e.x = kTrayIconId;
   Win_HandleMessage(rec, e);
-  EXPECT_EQ(g_PopupMenuSet, 2);
-  EXPECT_EQ(g_PopupPosX.load(), 400);
-  EXPECT_EQ(g_PopupPosY.load(), 380);
+  EXPECT_EQ(g_FrameDriver.popupMenuSet, 2);
+  EXPECT_EQ(g_WinRequests.popupPosX.load(), 400);
+  EXPECT_EQ(g_WinRequests.popupPosY.load(), 380);
   e.b = kUserSysCommand;
   e.a = kScClose;
   rec->closeMode = 2;

@@ -76,7 +76,7 @@ TEST(WindowDrag, PressOnAnOffsetDragLayerRequestsTheDrag) {
   ObjNode root{}, node{};
   node.parent = &root;
   node.record = &t.img;
-  g_DragLayer = &node;
+  g_WinRun.dragLayer = &node;
   EXPECT_TRUE(Wnd_DragTest(rec, 720, 20));
   EXPECT_FALSE(Wnd_DragTest(rec, 690, 20));
   EXPECT_FALSE(Wnd_DragTest(rec, 800, 20));  // outside the picture
@@ -87,10 +87,10 @@ TEST(WindowDrag, PressOnAnOffsetDragLayerRequestsTheDrag) {
   e.x = 710;
   e.y = 30;
   Win_HandleMessage(rec, e);
-  EXPECT_EQ(g_DragRequest.load(), 1);
-  EXPECT_EQ(g_DragPressX.load(), 710);
-  EXPECT_EQ(g_LastMouseButton.load(), 1u);
-  g_DragLayer = nullptr;
+  EXPECT_EQ(g_WinRequests.dragRequest.load(), 1);
+  EXPECT_EQ(g_WinRequests.dragPressX.load(), 710);
+  EXPECT_EQ(g_WinRequests.lastMouseButton.load(), 1u);
+  g_WinRun.dragLayer = nullptr;
 }
 
 TEST(WindowDrop, GroupedFilesWithFolderMarkAndBackslashes) {

@@ -134,8 +134,8 @@ TEST_F(XvfbGame, ShapeFromALayerStaysOnTheShownWindow) {
   // Shown and presented a while, so that a shape that was going to be lost
   // is gone by then. The frame thread owns the record's presented byte; the
   // frame counter is the count this thread may read beside it.
-  const uint64_t started = g_FrameCounter.load();
-  EXPECT_TRUE(PumpUntil([&] { return g_FrameCounter.load() >= started + 5 && Viewable(x.dpy, XOf(rec->handle)); },
+  const uint64_t started = g_FrameDriver.frameCounter.load();
+  EXPECT_TRUE(PumpUntil([&] { return g_FrameDriver.frameCounter.load() >= started + 5 && Viewable(x.dpy, XOf(rec->handle)); },
                         8000));
   PumpFor(300);
   ShapeInfo shape;

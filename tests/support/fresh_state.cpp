@@ -191,38 +191,16 @@ void KeepAll() {
   Keep(g_CurrentMonitor);
   Keep(g_MainSize);
   Keep(g_WndUi);
-  Keep(g_CloseRequest);
-  Keep(g_MinimizeRequest);
-  Keep(g_MaximizeRequest);
-  Keep(g_ScreenModeRequest);
-  Keep(g_MenuCommand);
-  Keep(g_LastKeyDown);
-  Keep(g_LastMouseButton);
-  Keep(g_DragRequest);
-  Keep(g_DragLayer);
-  Keep(g_QuitBoxUp);
-  Keep(g_BlockScreenSaver);
-  Keep(g_WndFrameThreadRunning);
+  Keep(g_WinRequests);
+  Keep(g_WinRun);
   Keep(g_WndMovieNotify);
-  Keep(g_ActiveWindow);
-  Keep(g_CursorShown);
-  Keep(g_CursorPending);
-  Keep(g_FrameCounter);
-  Keep(g_FrameHold);
-  Keep(g_FrameSkip);
-  Keep(g_RedrawCountdown);
-  Keep(g_PopupMenuSet);
+  Keep(g_FrameDriver);
   Keep(g_Pacing);
-  Keep(g_StartupEndedEarly);
+  Keep(g_StartupOutcome);
   Keep(g_StartupTraceHook);
   Keep(g_LetterBox);
   Keep(g_D3dMode);
   Keep(g_GpuShellHooks);
-  Keep(g_ShutdownStuckThreads);
-  Keep(g_DragPressX);
-  Keep(g_DragPressY);
-  Keep(g_PopupPosX);
-  Keep(g_PopupPosY);
   Keep(g_Mncl);
   Keep(g_TrayState);
   Keep(g_CursorState);
@@ -248,7 +226,7 @@ void KeepAll() {
 // (cases that only set the state have no thread to wait for).
 void EndFrameThread() {
   bool ended = true;
-  if (g_WndFrameThreadRunning && g_FrameThreadState == kThreadRunning) {
+  if (g_WinRun.wndFrameThreadRunning && g_FrameThreadState == kThreadRunning) {
     g_ShutdownRequested = 1;
     g_QuitRequested = 1;
     ended = Shutdown_WaitThreadState(g_FrameThreadState, kThreadEndWaitMs);

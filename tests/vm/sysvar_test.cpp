@@ -219,13 +219,13 @@ TEST(SysVar, EngineAndWindowEventWords) {
   } cases[] = {
       {3, [] { g_DirectXVersion = 9; }, 9},
       {114, [] { g_DesktopMetrics.refreshRate = 75; }, 75},
-      {117, [] { g_CloseRequest = 1; }, 1},
-      {118, [] { g_MinimizeRequest = 2; }, 2},
-      {119, [] { g_MaximizeRequest = 3; }, 3},
-      {120, [] { g_ScreenModeRequest = 4; }, 4},
-      {132, [] { g_MenuCommand = 0x1234567890ull; }, 0x1234567890ll},
-      {145, [] { g_LastKeyDown = 13; }, 13},
-      {146, [] { g_LastMouseButton = 4; }, 4},
+      {117, [] { g_WinRequests.closeRequest = 1; }, 1},
+      {118, [] { g_WinRequests.minimizeRequest = 2; }, 2},
+      {119, [] { g_WinRequests.maximizeRequest = 3; }, 3},
+      {120, [] { g_WinRequests.screenModeRequest = 4; }, 4},
+      {132, [] { g_WinRequests.menuCommand = 0x1234567890ull; }, 0x1234567890ll},
+      {145, [] { g_WinRequests.lastKeyDown = 13; }, 13},
+      {146, [] { g_WinRequests.lastMouseButton = 4; }, 4},
       {113, [] { g_D3dMode.FullGpu = 1; }, 1},
   };
   std::vector<SysVarRun::Read> reads;
@@ -240,9 +240,9 @@ TEST(SysVar, EngineAndWindowEventWords) {
   EXPECT_TRUE(r.log.Empty()) << r.log.First();
   g_DirectXVersion = 0;
   g_DesktopMetrics.refreshRate = -1;
-  g_CloseRequest = g_MinimizeRequest = g_MaximizeRequest = g_ScreenModeRequest = 0;
-  g_MenuCommand = 0;
-  g_LastKeyDown = g_LastMouseButton = 0;
+  g_WinRequests.closeRequest = g_WinRequests.minimizeRequest = g_WinRequests.maximizeRequest = g_WinRequests.screenModeRequest = 0;
+  g_WinRequests.menuCommand = 0;
+  g_WinRequests.lastKeyDown = g_WinRequests.lastMouseButton = 0;
   g_D3dMode.FullGpu = 0;
   g_VmHostHooks = VmHostHooks();
 }
@@ -250,9 +250,9 @@ TEST(SysVar, EngineAndWindowEventWords) {
 // The engine and window-event words are read-only: a script that assigns
 // to one is told so and the word keeps what the engine wrote.
 TEST(SysVar, EngineAndWindowEventWordsAreReadOnly) {
-  g_CloseRequest = 1;
-  g_MenuCommand = 30001;
-  g_LastKeyDown = 13;
+  g_WinRequests.closeRequest = 1;
+  g_WinRequests.menuCommand = 30001;
+  g_WinRequests.lastKeyDown = 13;
   for (int32_t n : {3, 114, 117, 118, 119, 120, 132, 145, 146}) {
     g_QuitRequested = 0;
     fx::Game g;
@@ -267,12 +267,12 @@ TEST(SysVar, EngineAndWindowEventWordsAreReadOnly) {
     EXPECT_EQ(log.First(), 101150) << n;
     Script_FreeAll();
   }
-  EXPECT_EQ(g_CloseRequest.load(), 1);
-  EXPECT_EQ(g_MenuCommand.load(), 30001u);
-  EXPECT_EQ(g_LastKeyDown.load(), 13u);
-  g_CloseRequest = 0;
-  g_LastKeyDown = 0;
-  g_MenuCommand = 0;
+  EXPECT_EQ(g_WinRequests.closeRequest.load(), 1);
+  EXPECT_EQ(g_WinRequests.menuCommand.load(), 30001u);
+  EXPECT_EQ(g_WinRequests.lastKeyDown.load(), 13u);
+  g_WinRequests.closeRequest = 0;
+  g_WinRequests.lastKeyDown = 0;
+  g_WinRequests.menuCommand = 0;
   g_SysVarHooks = SysVarHooks();
 }
 

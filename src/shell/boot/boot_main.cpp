@@ -91,7 +91,7 @@ int Boot_Main(int argc, char** argv) {
   // main would run the static destructors under it (the worker pool's
   // threads and condition variables among them): std::terminate or a wait
   // for ever. The output is flushed and the process ends here instead.
-  if (g_ShutdownStuckThreads > 0) {
+  if (g_StartupOutcome.shutdownStuckThreads > 0) {
     std::fflush(nullptr);
     std::_Exit(code);
   }

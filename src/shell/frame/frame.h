@@ -6,16 +6,20 @@
 #include <cstdint>
 
 #include "base/base.h"
+#include "shell/atomic_value.h"
 #include "vm/vm.h"
 
 // ---- Frame counters (frame_driver.cpp; written by the thread running frames)
 // g_VmRun.vmPassCounter and g_VmRun.vmPassAgain are the task runner's (vm/vm.h).
-extern std::atomic<uint64_t> g_FrameCounter;  // frames started (tests read it beside the frame thread)
-extern std::atomic<uint8_t> g_FrameHold;  // while set a frame does nothing
-extern uint8_t g_FrameSkip;         // drawing skipped in this frame
-// Both also set by the window procedure on the main thread.
-extern std::atomic<uint8_t> g_RedrawCountdown;  // frames that still ask every window to redraw
-extern std::atomic<uint8_t> g_PopupMenuSet;     // menu set whose popup the frame shows (0 none)
+struct FrameDriverState {
+  AtomicValue<uint64_t> frameCounter{0};  // frames started (tests read it beside the frame thread)
+  AtomicValue<uint8_t> frameHold{0};      // while set a frame does nothing
+  uint8_t frameSkip = 0;                  // drawing skipped in this frame
+  // Both also set by the window procedure on the main thread.
+  AtomicValue<uint8_t> redrawCountdown{0};  // frames that still ask every window to redraw
+  AtomicValue<uint8_t> popupMenuSet{0};     // menu set whose popup the frame shows (0 none)
+};
+extern FrameDriverState g_FrameDriver;
 // Forgets that the main window was shown and the pending skip (start-up, tests).
 void Frame_ResetDriver();
 

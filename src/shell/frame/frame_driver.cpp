@@ -13,11 +13,7 @@
 #include "shell/startup.h"
 #include "vm/vm.h"
 
-std::atomic<uint64_t> g_FrameCounter{0};
-std::atomic<uint8_t> g_FrameHold{0};
-uint8_t g_FrameSkip = 0;
-std::atomic<uint8_t> g_RedrawCountdown{0};
-std::atomic<uint8_t> g_PopupMenuSet{0};
+FrameDriverState g_FrameDriver;
 
 namespace {
 
@@ -26,7 +22,7 @@ bool g_MovieGated = false;  // the last frame left the screen to a movie
 
 // Drawing is gated by the previous frame's pacing and by a playing movie,
 // which shows its own pictures over window 0.
-bool DrawingAllowed() { return !g_FrameSkip && !Movie_CoversScreen(); }
+bool DrawingAllowed() { return !g_FrameDriver.frameSkip && !Movie_CoversScreen(); }
 
 // Asks every window for a full re-present: their roots count as changed
 // over the whole picture, and the present step below shows them.
@@ -91,18 +87,18 @@ int PresentWindows() {
 void Frame_ResetDriver() {
   g_MainShown = false;
   g_MovieGated = false;
-  g_FrameSkip = 0;
+  g_FrameDriver.frameSkip = 0;
 }
 
 namespace {
 
 int RunFrameSteps() {
-  g_FrameCounter += 1;
-  if (g_FrameHold) return 0;
+  g_FrameDriver.frameCounter += 1;
+  if (g_FrameDriver.frameHold) return 0;
   if (g_QuitRequested) return 1;
   Win_TakePendingRedraws();
-  if (g_RedrawCountdown) {
-    g_RedrawCountdown -= 1;
+  if (g_FrameDriver.redrawCountdown) {
+    g_FrameDriver.redrawCountdown -= 1;
     RedrawAllWindows();
   }
   Input_UpdateFrame();
@@ -126,7 +122,7 @@ int RunFrameSteps() {
   Screen_UpdateFullScreenMenu();
   if (DrawingAllowed() && PresentWindows()) return 1;
   Menu_RunPendingPopup();
-  g_FrameSkip = pendingSkip;
+  g_FrameDriver.frameSkip = pendingSkip;
   return g_QuitRequested;
 }
 

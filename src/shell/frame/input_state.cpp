@@ -6,7 +6,6 @@
 #include "shell/frame/frame.h"
 #include "shell/window.h"
 
-std::atomic<int32_t> g_ActiveWindow{-1};
 KeyTransitionFn g_KeyTransitions[4] = {Input_KeyStayUp, Input_KeyPress, Input_KeyRelease,
                                        Input_KeyStayDown};
 
@@ -194,7 +193,7 @@ void Input_UpdateFrame() {
     rec->farOutside = m.farOutside;
   }
   std::copy(std::begin(s.pressed), std::end(s.pressed), g_Input.keyPressed.begin());
-  g_ActiveWindow = s.active;
+  g_WinRun.activeWindow = s.active;
   UpdateMouseKeys(s.active, s.wheel, s.moved);
   UpdateKeyboard();
   if (g_Input.inputOptions.joysticks) Input_PollJoysticks();
@@ -202,5 +201,5 @@ void Input_UpdateFrame() {
   Cursor_ApplyPending();
   App_UpdateInactivePause(g_WindowRecs[0] && g_WindowRecs[0]->active);
   // The drag itself is carried out by the platform's hit test at the press.
-  g_DragRequest = 0;
+  g_WinRequests.dragRequest = 0;
 }

@@ -165,7 +165,7 @@ void App_FrameThreadMain() {
     if (Main_RunFrame()) break;
     // A held frame returns at once; without a pause the thread would spin
     // at full speed for as long as the quit box is up.
-    if (g_FrameHold) Clock_SleepMs(1);
+    if (g_FrameDriver.frameHold) Clock_SleepMs(1);
   }
   App_RequestQuit();
   SetFrameThreadState(kThreadEnded);
@@ -174,10 +174,10 @@ void App_FrameThreadMain() {
 int Thread_StartFrameThread() {
   if (!g_EngineOptions.frameThreadMode || g_FrameThread.joinable()) return 0;
   SetFrameThreadState(kThreadRunning);
-  g_WndFrameThreadRunning = 1;
+  g_WinRun.wndFrameThreadRunning = 1;
   if (!g_PlatThreadStart(&g_FrameThread, App_FrameThreadMain)) {
     SetFrameThreadState(kThreadNeverStarted);
-    g_WndFrameThreadRunning = 0;
+    g_WinRun.wndFrameThreadRunning = 0;
     Err_Show(100010, 1);
     return -1;
   }
@@ -190,7 +190,7 @@ void Thread_ReleaseFrameThread(bool ended) {
   if (!g_FrameThread.joinable()) return;
   if (ended) g_FrameThread.join();
   else g_FrameThread.detach();
-  g_WndFrameThreadRunning = 0;
+  g_WinRun.wndFrameThreadRunning = 0;
 }
 
 int32_t App_WaitInactivePause() {

@@ -76,13 +76,13 @@ bool EventWord(int32_t n, int64_t* out) {
     case 116: *out = g_Screen.screenH; return true;
     case 3: *out = g_DirectXVersion; return true;
     case 114: *out = g_DesktopMetrics.refreshRate; return true;
-    case 117: *out = g_CloseRequest.load(); return true;
-    case 118: *out = g_MinimizeRequest.load(); return true;
-    case 119: *out = g_MaximizeRequest.load(); return true;
-    case 120: *out = g_ScreenModeRequest.load(); return true;
-    case 132: *out = int64_t(g_MenuCommand.load()); return true;
-    case 145: *out = g_LastKeyDown.load(); return true;
-    case 146: *out = g_LastMouseButton.load(); return true;
+    case 117: *out = g_WinRequests.closeRequest.load(); return true;
+    case 118: *out = g_WinRequests.minimizeRequest.load(); return true;
+    case 119: *out = g_WinRequests.maximizeRequest.load(); return true;
+    case 120: *out = g_WinRequests.screenModeRequest.load(); return true;
+    case 132: *out = int64_t(g_WinRequests.menuCommand.load()); return true;
+    case 145: *out = g_WinRequests.lastKeyDown.load(); return true;
+    case 146: *out = g_WinRequests.lastMouseButton.load(); return true;
     default: return false;
   }
 }
@@ -104,7 +104,7 @@ bool SysVar_GetShell(int32_t n, int64_t index, int64_t* out) {
       else if (index >= 1 && index <= kPlayTimerCount) *out = Timer_Read(int(index - 1), now);
       else *out = 0;
       return true;
-    case 109: *out = int64_t(g_FrameCounter); return true;
+    case 109: *out = int64_t(g_FrameDriver.frameCounter); return true;
     case 110: *out = int64_t(g_VmRun.vmPassCounter); return true;
     case 111: *out = Timer_Read(0, now); return true;
     case 133: case 134: *out = MouseOf(0, false); return true;

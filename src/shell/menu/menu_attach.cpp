@@ -34,13 +34,15 @@ void Menu_Attach(WindowRec* rec, PlatMenu* menu) {
 }
 
 void Menu_RunPendingPopup() {
-  uint8_t set = g_PopupMenuSet;
+  uint8_t set = g_FrameDriver.popupMenuSet;
   if (!set) return;
   const PlatMenu* menu = set < kMenuSetCount ? Menu_PopupMenu(set) : nullptr;
   WindowRec* main = g_WindowRecs[0];
   uint32_t chosen = 0;
-  if (menu) chosen = PlatMenu_TrackPopup(*menu, g_PopupPosX, g_PopupPosY, main ? main->handle : nullptr);
-  g_PopupMenuSet = 0;
+  if (menu)
+    chosen = PlatMenu_TrackPopup(*menu, g_WinRequests.popupPosX, g_WinRequests.popupPosY,
+                                 main ? main->handle : nullptr);
+  g_FrameDriver.popupMenuSet = 0;
   PostMenuCommand(chosen);
 }
 
@@ -51,6 +53,6 @@ void Menu_ShutDown() {
     if (rec && rec->handle) PlatMenuBar_Attach(rec->handle, nullptr);
   for (int set = 0; set < kMenuSetCount; ++set) Menu_DestroySet(set);
   g_MenuSets.counter = 0;
-  g_PopupMenuSet = 0;
+  g_FrameDriver.popupMenuSet = 0;
   Cursor_ShutDown();
 }

@@ -124,12 +124,12 @@ int32_t Cmd_MenuPopup() {
   ObjNode* node = Menu_FindNode(path, kObjFindEither);
   if (!node || Arg_Int(popup::kShow, 0) != 1) return 0;
   Menu_BuildPopupSet(kMenuSetPopup, node);
-  g_PopupMenuSet = kMenuSetPopup;
+  g_FrameDriver.popupMenuSet = kMenuSetPopup;
   int32_t x = 0, y = 0;
   WinCmd_OnMain([&] { PlatMouse_GlobalPos(&x, &y); });
   const ScreenView v = Screen_TakeView();
-  g_PopupPosX = x - v.boxX;
-  g_PopupPosY = y - v.boxY;
+  g_WinRequests.popupPosX = x - v.boxX;
+  g_WinRequests.popupPosY = y - v.boxY;
   return 0;
 }
 

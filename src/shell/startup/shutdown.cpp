@@ -20,12 +20,10 @@
 #include "shell/startup.h"
 #include "sound/sound.h"
 
-int g_ShutdownStuckThreads = 0;
-
 namespace {
 
 void ReportStuck(const char* what) {
-  ++g_ShutdownStuckThreads;
+  ++g_StartupOutcome.shutdownStuckThreads;
   Sys_Trace("%s did not end within %u ms; its resources are left alone", what,
             unsigned(kThreadEndWaitMs));
   std::fprintf(stderr, "shut-down: %s did not end within %u ms\n", what,
@@ -135,7 +133,7 @@ int Sys_RunEngine() {
   if (r == 0) Main_MessageLoop();
   // A stop on purpose (the licence switch, a second copy) is a normal end;
   // a start that failed without a numbered error still fails.
-  if (r != 0 && !g_StartupEndedEarly) App_SetExitStatus(ExitStatus::StartFailed);
+  if (r != 0 && !g_StartupOutcome.startupEndedEarly) App_SetExitStatus(ExitStatus::StartFailed);
   Boot_Shutdown();
   return App_ExitCode();
 }

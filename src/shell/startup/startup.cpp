@@ -28,7 +28,7 @@
 #include "vm/vm.h"
 
 StartupTraceFn g_StartupTraceHook = nullptr;
-uint8_t g_StartupEndedEarly = 0;
+StartupOutcome g_StartupOutcome;
 
 namespace {
 
@@ -80,7 +80,7 @@ int StepSettingsSwitch() {
     std::string text = Text_Utf8ToSjis(kProgram + " を起動できませんでした。");
     Sys_MessageBoxF(kCaption.c_str(), "%s", text.c_str());
   }
-  g_StartupEndedEarly = 1;
+  g_StartupOutcome.startupEndedEarly = 1;
   return -1;
 }
 
@@ -89,7 +89,7 @@ int StepInfoSwitch() {
   g_ErrReport.errCaption = "License Information";
   Err_Show(100000, 1);
   App_ClearExitStatus();  // the notices were asked for: not a failure
-  g_StartupEndedEarly = 1;
+  g_StartupOutcome.startupEndedEarly = 1;
   return -1;
 }
 
@@ -117,7 +117,7 @@ int StepFolderLock() {
   if (g_AppendedBlock.hasAppendedData) return 0;
   if (!Boot_TakeFolderLock()) {
     Boot_ReleaseMutexes();
-    g_StartupEndedEarly = 1;
+    g_StartupOutcome.startupEndedEarly = 1;
     return -1;
   }
   return 0;
@@ -398,7 +398,7 @@ int Sys_Startup() {
   // begins like a fresh one.
   g_QuitRequested = 0;
   g_ShutdownRequested = 0;
-  g_StartupEndedEarly = 0;
+  g_StartupOutcome.startupEndedEarly = 0;
   for (int i = 0; i < kStepCount; ++i) {
     if (g_StartupTraceHook) g_StartupTraceHook(g_Steps[i].name);
     StartupStepFn fn = g_Replaced[i] ? g_Replaced[i] : g_Steps[i].fn;

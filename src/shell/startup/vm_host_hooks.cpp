@@ -23,7 +23,7 @@ void FrameRateChanged() {
   p.secondStart = p.last = Clock_Ms32();
 }
 
-void SetBlockScreenSaver(uint8_t on) { g_BlockScreenSaver = on; }
+void SetBlockScreenSaver(uint8_t on) { g_WinRun.blockScreenSaver = on; }
 
 bool MainWindowActive() {
   const WindowRec* rec = g_WindowRecs[0];
@@ -73,8 +73,8 @@ void ShowCursor() {
 }
 
 void RequestCursor(bool shown) {
-  g_CursorPending = shown ? 1 : 2;
-  g_CursorShown = shown ? 1 : 0;
+  g_WinRun.cursorPending = shown ? 1 : 2;
+  g_WinRun.cursorShown = shown ? 1 : 0;
 }
 
 // System variable 113: whether full-GPU drawing is on.

@@ -28,15 +28,15 @@ void Box(const char* utf8Format, const char* what, int32_t w = 0, int32_t h = 0)
 void ApplyMode(WindowRec* rec, int64_t mode) {
   switch (mode) {
     case 0:
-      if (g_CursorShown) {
-        g_CursorPending = 2;
-        g_CursorShown = 0;
+      if (g_WinRun.cursorShown) {
+        g_WinRun.cursorPending = 2;
+        g_WinRun.cursorShown = 0;
       }
       rec->hideTimerOn = 0;
       g_Input.inputOptions.autoHide = 0;
       break;
     case 1:
-      if (!g_CursorShown && !rec->hideTimerOn) Cursor_RequestShow();
+      if (!g_WinRun.cursorShown && !rec->hideTimerOn) Cursor_RequestShow();
       g_Input.inputOptions.autoHide = 1;
       break;
     case 2:

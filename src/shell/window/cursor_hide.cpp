@@ -3,14 +3,11 @@
 #include "platform/display/display.h"
 #include "shell/window.h"
 
-std::atomic<uint8_t> g_CursorShown{1};
-std::atomic<uint8_t> g_CursorPending{0};
-
 void Cursor_RequestShow() {
-  if (g_CursorShown) return;
+  if (g_WinRun.cursorShown) return;
   if (g_WindowRecs[0]) g_WindowRecs[0]->hideTimerOn = 0;
-  g_CursorPending = 1;
-  g_CursorShown = 1;
+  g_WinRun.cursorPending = 1;
+  g_WinRun.cursorShown = 1;
 }
 
 void Cursor_ShowForDialog() {
@@ -19,7 +16,7 @@ void Cursor_ShowForDialog() {
 }
 
 void Cursor_ApplyPending() {
-  uint8_t p = g_CursorPending.exchange(0);
+  uint8_t p = g_WinRun.cursorPending.exchange(0);
   if (p == 1) Plat_RunOnMain([] { PlatCursor_Show(true); });
   else if (p == 2) Plat_RunOnMain([] { PlatCursor_Show(false); });
 }
@@ -32,9 +29,9 @@ void Cursor_UpdateAutoHide(WindowRec* rec, uint32_t frameTime, bool menuShown) {
   }
   if (rec->hideTimerOn) {
     uint32_t due = rec->hideTimerStart + o.hideDelayMs;
-    if (static_cast<int32_t>(frameTime - due) > 0 && g_CursorShown) {
-      g_CursorPending = 2;
-      g_CursorShown = 0;
+    if (static_cast<int32_t>(frameTime - due) > 0 && g_WinRun.cursorShown) {
+      g_WinRun.cursorPending = 2;
+      g_WinRun.cursorShown = 0;
     }
   }
   if (!o.autoHide) return;

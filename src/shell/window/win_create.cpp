@@ -9,20 +9,9 @@
 WinConfig g_WinConfig;
 WindowRec* g_WindowRecs[kWindowCount] = {};
 std::atomic<int32_t> g_WindowState[kWindowCount] = {-1, -1, -1, -1};
-std::atomic<uint64_t> g_MenuCommand{0};
-std::atomic<uint8_t> g_CloseRequest{0};
-std::atomic<uint8_t> g_MinimizeRequest{0};
-std::atomic<uint8_t> g_MaximizeRequest{0};
-std::atomic<uint8_t> g_ScreenModeRequest{0};
-std::atomic<uint32_t> g_LastKeyDown{0};
-std::atomic<uint32_t> g_LastMouseButton{0};
-std::atomic<uint8_t> g_DragRequest{0};
-std::atomic<int32_t> g_DragPressX{0}, g_DragPressY{0};
-std::atomic<uint8_t> g_QuitBoxUp{0};
-std::atomic<uint8_t> g_BlockScreenSaver{1};
-std::atomic<uint8_t> g_WndFrameThreadRunning{0};
+WinRequests g_WinRequests;
+WinRunState g_WinRun;
 MainSizeState g_MainSize;
-ObjNode* g_DragLayer = nullptr;
 
 namespace {
 
@@ -170,7 +159,7 @@ void Win_SetShownRoot(WindowRec* rec, ObjNode* node) {
 void Win_ClearShownRoot(ObjNode* node) {
   for (WindowRec* rec : g_WindowRecs)
     if (rec && rec->layerSet == node) rec->layerSet = nullptr;
-  if (g_DragLayer == node) g_DragLayer = nullptr;
+  if (g_WinRun.dragLayer == node) g_WinRun.dragLayer = nullptr;
 }
 
 void Wnd_GetStyle(const WindowRec* rec, int32_t* frameW, int32_t* frameH) {

@@ -180,7 +180,7 @@ void ApplyMaximize(WindowRec* rec, int n) {
   ev.a = int32_t(maximized ? kScRestore : kScMaximize);
   ev.b = kUserSysCommand;
   Plat_PostEvent(ev);
-  if (maximized) g_RedrawCountdown = 1;
+  if (maximized) g_FrameDriver.redrawCountdown = 1;
 }
 
 void ApplyThickFrame(WindowRec* rec) {
@@ -218,7 +218,7 @@ int ApplyRest(WindowRec* rec, int n) {
     bool badPath = false;
     ObjNode* node = FindLayer(Arg_Str(kDragLayer, ""), kObjFindLeaf, &badPath);
     if (!node) return -1;
-    g_DragLayer = node;
+    g_WinRun.dragLayer = node;
   }
   if (Arg_Given(kMaxBox) && !g_FullScreen) {
     uint32_t style = Win_GetStyle(rec);

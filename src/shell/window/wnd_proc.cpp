@@ -75,7 +75,6 @@ LayerImage* MarkRedraw(WindowRec* rec) {
 }  // namespace
 
 std::mutex* g_DropLock = &g_SoundLock;
-std::atomic<int32_t> g_PopupPosX{0}, g_PopupPosY{0};
 static_assert(kUserMovie == kMovieEventKind, "the movie player posts its end with this kind");
 int (*g_WndMovieNotify)(int32_t value) = Movie_OnNotify;
 WndUi g_WndUi = {DefaultAskYesNo, DefaultBox, DefaultError};
@@ -187,7 +186,7 @@ void HandleUser(WindowRec* rec, const PlatEvent& ev) {
           (static_cast<uint32_t>(ev.a) & ~0xFu) == kScClose)
         Wnd_Destroy(rec);
       break;
-    case kUserMenuCommand: g_MenuCommand = static_cast<uint32_t>(ev.a) & 0xFFFFu; break;
+    case kUserMenuCommand: g_WinRequests.menuCommand = static_cast<uint32_t>(ev.a) & 0xFFFFu; break;
     case kUserTray: Win_OnTrayEvent(rec, ev.x, ev.a); break;
     case kUserMovie:
       if (g_WndMovieNotify) g_WndMovieNotify(ev.a);
@@ -198,14 +197,14 @@ void HandleUser(WindowRec* rec, const PlatEvent& ev) {
 
 void HandleButton(WindowRec* rec, const PlatEvent& ev) {
   if (ev.a == 1) {
-    g_LastMouseButton = 1;
-    if (g_DragLayer && Wnd_DragTest(rec, ev.x, ev.y)) {
-      g_DragRequest = static_cast<uint8_t>(rec->index + 1);
-      g_DragPressX = ev.x;
-      g_DragPressY = ev.y;
+    g_WinRequests.lastMouseButton = 1;
+    if (g_WinRun.dragLayer && Wnd_DragTest(rec, ev.x, ev.y)) {
+      g_WinRequests.dragRequest = static_cast<uint8_t>(rec->index + 1);
+      g_WinRequests.dragPressX = ev.x;
+      g_WinRequests.dragPressY = ev.y;
     }
   } else if (ev.a == 2 || ev.a == 4) {
-    g_LastMouseButton = static_cast<uint32_t>(ev.a);
+    g_WinRequests.lastMouseButton = static_cast<uint32_t>(ev.a);
   }
 }
 
@@ -222,7 +221,7 @@ void Win_HandleMessage(WindowRec* rec, const PlatEvent& ev) {
     case PlatMsg::Minimized:
     case PlatMsg::Maximized:
     case PlatMsg::Restored: HandleMinMax(rec, ev.msg); break;
-    case PlatMsg::KeyDown: g_LastKeyDown = static_cast<uint32_t>(ev.a); break;
+    case PlatMsg::KeyDown: g_WinRequests.lastKeyDown = static_cast<uint32_t>(ev.a); break;
     case PlatMsg::MouseMove: Input_OnMouseMoved(); break;
     case PlatMsg::ButtonDown: HandleButton(rec, ev); break;
     case PlatMsg::Wheel: Input_OnMouseWheel(ev.a); break;
@@ -239,18 +238,18 @@ namespace {
 uint32_t ConfirmClose(WindowRec* rec) {
   uint8_t mode = rec->closeMode;
   if (mode == 0) {
-    g_CloseRequest = 1;
+    g_WinRequests.closeRequest = 1;
     return 0;
   }
   if (mode == 1) {
-    g_FrameHold = 1;
+    g_FrameDriver.frameHold = 1;
     Cursor_RequestShow();
     Cursor_ApplyPending();
-    g_QuitBoxUp = 1;
+    g_WinRequests.quitBoxUp = 1;
     static const std::string kAsk = Text_Utf8ToSjis("終了します。よろしいですか？");
     int answer = g_WndUi.askYesNo(rec->handle, kAsk.c_str(), g_WinConfig.windowTitle.c_str());
-    g_FrameHold = 0;
-    g_QuitBoxUp = 0;
+    g_FrameDriver.frameHold = 0;
+    g_WinRequests.quitBoxUp = 0;
     // A box that could not be shown is no answer: the game goes on.
     if (answer != 1) return 0;
     mode = rec->closeMode;
@@ -261,7 +260,7 @@ uint32_t ConfirmClose(WindowRec* rec) {
 }
 
 uint32_t ConfirmMaximize(WindowRec* rec) {
-  g_MaximizeRequest = static_cast<uint8_t>(rec->index + 1);
+  g_WinRequests.maximizeRequest = static_cast<uint8_t>(rec->index + 1);
   if (!rec->maximizeAllowed) return 0;
   if (rec->index != 0 || g_FullScreen) return 1;
   if (!g_WinConfig.thickFrame) {
@@ -293,16 +292,16 @@ uint32_t ConfirmRestore(WindowRec* rec) {
 
 uint32_t Wnd_ConfirmQuit(WindowRec* rec, uint32_t command) {
   if (command == kSysCmdResetSize) {
-    g_MenuCommand = kSysCmdResetSize;
+    g_WinRequests.menuCommand = kSysCmdResetSize;
     if (Screen_GpuResetCondition()) g_D3dResetRequest = 1;
     return 0;
   }
   switch (command & ~0xFu) {
     case kScMinimize:
-      g_MinimizeRequest = static_cast<uint8_t>(rec->index + 1);
+      g_WinRequests.minimizeRequest = static_cast<uint8_t>(rec->index + 1);
       return rec->minimizeAllowed ? 1 : 0;
     case kScScreenSave:
-      return (!g_AppendedBlock.screenSaverMode && g_BlockScreenSaver) ? 0 : 1;
+      return (!g_AppendedBlock.screenSaverMode && g_WinRun.blockScreenSaver) ? 0 : 1;
     case kScClose: return ConfirmClose(rec);
     case kScMaximize: return ConfirmMaximize(rec);
     case kScRestore: return ConfirmRestore(rec);
@@ -325,11 +324,11 @@ void Wnd_DestroyMenuAndQuit(WindowRec* rec) {
 
 void Win_OnTitleDoubleClick(WindowRec* rec) {
   if (!g_UserSettings.titleDoubleClickSwitch) {
-    g_RedrawCountdown = 1;
+    g_FrameDriver.redrawCountdown = 1;
     return;
   }
   if (!(rec->index == 0 && g_MainSize.maximized))
-    g_ScreenModeRequest = static_cast<uint8_t>(rec->index + 1);
+    g_WinRequests.screenModeRequest = static_cast<uint8_t>(rec->index + 1);
 }
 
 int Win_SkipEraseBkgnd() { return (g_FullScreen || g_MainSize.maximized) ? 0 : 1; }
@@ -343,20 +342,20 @@ void Win_OnTrayEvent(WindowRec* rec, int32_t iconId, int32_t mouseMessage) {
   }
   if (mouseMessage != kMsgLButtonDblClk && mouseMessage != kMsgRButtonUp) return;
   PlatWin_Raise(rec->handle);
-  if (g_WndFrameThreadRunning) g_WholeDirtyPending.fetch_or(1u << rec->index);
+  if (g_WinRun.wndFrameThreadRunning) g_WholeDirtyPending.fetch_or(1u << rec->index);
   else Layer_MarkWholeDirty(rec->layerSet);
   int32_t x = 0, y = 0;
   PlatMouse_GlobalPos(&x, &y);
   const ScreenView v = Screen_TakeView();
-  g_PopupPosX = x - v.boxX;
-  g_PopupPosY = y - v.boxY;
-  g_PopupMenuSet = 2;
+  g_WinRequests.popupPosX = x - v.boxX;
+  g_WinRequests.popupPosY = y - v.boxY;
+  g_FrameDriver.popupMenuSet = 2;
 }
 
 void Win_RedrawAll(WindowRec* rec) {
   // With a frame thread the layers belong to it: it marks the root at its
   // next frame, which presents.
-  if (g_WndFrameThreadRunning) {
+  if (g_WinRun.wndFrameThreadRunning) {
     g_RedrawPending.fetch_or(1u << rec->index);
     return;
   }
@@ -399,7 +398,7 @@ bool Wnd_DragHit(int32_t x, int32_t y, int64_t left, int64_t top, const LayerIma
 }
 
 bool Wnd_DragTest(WindowRec* rec, int32_t clientX, int32_t clientY) {
-  ObjNode* layer = g_DragLayer;
+  ObjNode* layer = g_WinRun.dragLayer;
   if (!layer || !rec) return false;
   int32_t x = 0, y = 0;
   ClientToLogical(rec, clientX, clientY, &x, &y);
@@ -435,7 +434,7 @@ void Win_OnDropFiles(WindowRec*, const std::vector<std::string>& utf8Paths) {
 
 void Wnd_ApplyScreenSaverBlock() {
   static int applied = -1;
-  int want = (!g_AppendedBlock.screenSaverMode && g_BlockScreenSaver) ? 1 : 0;
+  int want = (!g_AppendedBlock.screenSaverMode && g_WinRun.blockScreenSaver) ? 1 : 0;
   if (want == applied) return;
   applied = want;
   Plat_SetScreenSaverBlocked(want != 0);
