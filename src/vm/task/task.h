@@ -97,8 +97,8 @@ struct CurTask {
   uint32_t instr;
 };
 // The inactive pause g_InactivePaused and the run-when-inactive option
-// g_RunWhenInactive are the shell's (shell/frame.h); the handler array is
-// g_RunWhenInactive | !g_InactivePaused.
+// g_RunWhenInactive are declared in base/engine_state.h; the handler array
+// is g_RunWhenInactive | !g_InactivePaused.
 // g_EngineOptions.debugMode (the configuration's debug byte) is the
 // start-up's (base/engine_state.h).
 
