@@ -471,8 +471,8 @@ void CommandToFirstSample(benchmark::State& st, bool ogg) {
   sndfix::Pcm pcm = sndfix::Steps(kRate, 2, 1000, 3, 8000, 0);
   StoreFile(ogg ? "bgm.ogg" : "bgm.wav", ogg ? sndfix::WriteOgg(pcm) : sndfix::WriteWav(pcm));
   g_EngineOptions.soundMode = 1;
-  g_QuitRequested = 0;
-  g_ShutdownRequested = 0;
+  g_RunFlags.quitRequested = 0;
+  g_RunFlags.shutdownRequested = 0;
   Obj_SetReleaseHook(kTreeSound, Snd_FreeRecord);
   ObjTreeRoot& tree = g_TreeRoots[kTreeSound];
   tree.root = Obj_NewNode("", 0, kObjKindGroup, nullptr);
@@ -506,12 +506,12 @@ void CommandToFirstSample(benchmark::State& st, bool ogg) {
   st.counters["latency_ms"] = total / double(st.iterations());
   {
     std::lock_guard<std::mutex> lock(g_SoundLock);
-    g_QuitRequested = 1;
+    g_RunFlags.quitRequested = 1;
   }
-  for (int i = 0; i < 1000 && g_SoundThreadState != kThreadEnded; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  Snd_ReleaseDevice(g_SoundThreadState == kThreadEnded);
-  g_QuitRequested = 0;
-  g_ShutdownRequested = 0;
+  for (int i = 0; i < 1000 && g_ThreadStates.soundThreadState != kThreadEnded; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  Snd_ReleaseDevice(g_ThreadStates.soundThreadState == kThreadEnded);
+  g_RunFlags.quitRequested = 0;
+  g_RunFlags.shutdownRequested = 0;
   Obj_FreeSubtree(kTreeSound, tree.root);
   tree.root = nullptr;
   File_StoreClear();

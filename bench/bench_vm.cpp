@@ -193,7 +193,7 @@ void BM_VmShape(benchmark::State& state) {
     state.SetIterationTime(t);
     KeepFastest(&g_Fig.vm[shape], t * 1e9 / rounds);
   }
-  if (!ShapeDone(shape) || g_QuitRequested) state.SkipWithError("the shape did not run to its end");
+  if (!ShapeDone(shape) || g_RunFlags.quitRequested) state.SkipWithError("the shape did not run to its end");
   ReportPerRound(state, int64_t(state.iterations()) * kShapeRounds[shape]);
   if (shape == kShapeLoop) {
     g_Fig.instrPerRound = instrs / rounds;
@@ -400,7 +400,7 @@ void BM_TaskRunnerLoop(benchmark::State& state) {
     ++g_VmRun.vmPassCounter;
     Vm_RunTasks(root);
   }
-  if (Var_GetIntElement(kLoopVar, 0) != (body == kBodyEmpty ? 0 : kLoopRounds) || g_QuitRequested)
+  if (Var_GetIntElement(kLoopVar, 0) != (body == kBodyEmpty ? 0 : kLoopRounds) || g_RunFlags.quitRequested)
     state.SkipWithError("wrong result");
   ReportPerRound(state, int64_t(state.iterations()) * kLoopRounds);
   state.counters["ns/instr"] = benchmark::Counter(2.0 * double(kLoopRounds) * double(state.iterations()),

@@ -9,14 +9,7 @@
 #include <mutex>
 #include <string>
 
-// Stop byte read by the frame driver, the task runner and every thread loop.
-// Written by every error report (its quit flag) and by App_RequestQuit.
-extern std::atomic<uint8_t> g_QuitRequested;
-
-// Sticky shut-down flag: set by every report with a nonzero quit flag (and
-// by the orderly quit) and never cleared, unlike g_QuitRequested, which a
-// later report with quit flag 0 clears for the script VM.
-extern std::atomic<uint8_t> g_ShutdownRequested;
+#include "base/atomic_value.h"
 
 // Why the process ends, as its exit status (README, "Exit status"). Any
 // thread may record a failure; the first one recorded stays, so the status
@@ -30,7 +23,23 @@ enum class ExitStatus : uint8_t {
   NoDisplay = 3,    // no display could be opened
   StartFailed = 4,  // another failed start: program folder, instance lock, window, sound required
 };
-extern std::atomic<uint8_t> g_ExitStatus;
+
+// The run's stop, restart and exit: read by the frame driver, the task
+// runner and every thread loop, so each is an atomic byte.
+struct RunFlags {
+  // Stop byte. Written by every error report (its quit flag) and by
+  // App_RequestQuit.
+  AtomicValue<uint8_t> quitRequested{0};
+  // Sticky shut-down flag: set by every report with a nonzero quit flag (and
+  // by the orderly quit) and never cleared, unlike quitRequested, which a
+  // later report with quit flag 0 clears for the script VM.
+  AtomicValue<uint8_t> shutdownRequested{0};
+  // An ExitStatus: the first failure recorded stays.
+  AtomicValue<uint8_t> exitStatus{0};
+  AtomicValue<uint8_t> restartRequested{0};  // a script asked for a restart
+  AtomicValue<uint8_t> appRunning{0};        // the message loop runs while set
+};
+extern RunFlags g_RunFlags;
 void App_SetExitStatus(ExitStatus status);  // keeps an earlier failure
 void App_ClearExitStatus();                 // back to Normal (a requested stop, tests)
 int App_ExitCode();
@@ -93,8 +102,6 @@ extern AppendedBlock g_AppendedBlock;
 // ring, the running-state bytes of the sound and frame threads, the dropped
 // files. Lives for the whole process.
 extern std::mutex g_SoundLock;
-extern std::atomic<uint8_t> g_RestartRequested;  // a script asked for a restart
-extern std::atomic<uint8_t> g_AppRunning;        // the message loop runs while set
 
 
 // ---- Options the start-up takes from the engine configuration ------------
@@ -120,8 +127,11 @@ void Sys_LocalTime(int32_t out[8]);
 // Running state of the threads: 255 never started, 0 running, 1 ended.
 // Written under g_SoundLock; atomic so that a bounded wait may read it.
 constexpr uint8_t kThreadNeverStarted = 255, kThreadRunning = 0, kThreadEnded = 1;
-extern std::atomic<uint8_t> g_SoundThreadState;
-extern std::atomic<uint8_t> g_FrameThreadState;
+struct ThreadStates {
+  AtomicValue<uint8_t> soundThreadState{kThreadNeverStarted};
+  AtomicValue<uint8_t> frameThreadState{kThreadNeverStarted};
+};
+extern ThreadStates g_ThreadStates;
 
 // ---- The frame's clock as scripts set it (play_timers.cpp) ---------------
 struct PlayTimer {
@@ -149,5 +159,8 @@ void Timer_Start(int index, uint32_t now);
 // ---- The inactive pause bytes (play_timers.cpp) ---------------------------
 // Written by the frame (the pause, the settings command) and read by the
 // sound thread's focus pause as well.
-extern std::atomic<uint8_t> g_InactivePaused;   // the engine's inactive pause is on
-extern std::atomic<uint8_t> g_RunWhenInactive;  // running while inactive is allowed (1 at start)
+struct InactivePause {
+  AtomicValue<uint8_t> inactivePaused{0};   // the engine's inactive pause is on
+  AtomicValue<uint8_t> runWhenInactive{1};  // running while inactive is allowed (1 at start)
+};
+extern InactivePause g_InactivePause;

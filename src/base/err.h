@@ -53,13 +53,13 @@ size_t Err_FormatChecked(char* out, size_t cap, const char* format, const ErrArg
 
 // Reports error `number`: the text with the caller's arguments, with the
 // script place (scene file and line) when `withPlace` and the VM knows one.
-// Sets g_QuitRequested to `quit`, writes the report's one line to stderr
+// Sets g_RunFlags.quitRequested to `quit`, writes the report's one line to stderr
 // ("tavren: error N: caption: text", MsgBox_ReportLine) and shows the first
 // report of the run.
 void Err_Report(int32_t number, int quit, bool withPlace, const ErrArg* args, size_t count);
 
 // Numbered errors. The script forms add the current scene file and line.
-// All four set g_QuitRequested to `quit` (0 clears an earlier request) and
+// All four set g_RunFlags.quitRequested to `quit` (0 clears an earlier request) and
 // show the error dialog for the first report of the run only.
 // The F forms take printf arguments for the number's text; %I64d is accepted
 // for 64-bit values.
@@ -86,7 +86,7 @@ void Err_PrepareTexts();
 // Build the prefixed text (a format) in the first buffer and return it; the
 // script form adds the place when there is one (a '%' in the scene file's
 // name is doubled so that it prints as itself). Both reset the last place
-// (g_ErrReport.errFile, errLine) first and set g_QuitRequested to `quit`.
+// (g_ErrReport.errFile, errLine) first and set g_RunFlags.quitRequested to `quit`.
 const char* Err_FormatScript(int32_t number, int quit);
 const char* Err_FormatPlain(int32_t number, int quit);
 

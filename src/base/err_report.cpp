@@ -12,8 +12,7 @@
 #include "base/err.h"
 #include "base/helpers.h"
 
-std::atomic<uint8_t> g_QuitRequested{0};
-std::atomic<uint8_t> g_ShutdownRequested{0};
+RunFlags g_RunFlags;
 ErrReportState g_ErrReport;
 ErrHooks g_ErrHooks;
 
@@ -25,9 +24,9 @@ char g_ErrTextBuf[kErrTextBufferSize];
 std::mutex g_ErrBufferLock;
 
 void SetQuit(int quit) {
-  g_QuitRequested = uint8_t(quit);
+  g_RunFlags.quitRequested = uint8_t(quit);
   if (quit) {
-    g_ShutdownRequested = 1;
+    g_RunFlags.shutdownRequested = 1;
     App_SetExitStatus(ExitStatus::Error);
   }
 }

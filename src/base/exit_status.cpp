@@ -2,13 +2,11 @@
 // known. The first failure recorded wins; a normal end records nothing.
 #include "base/engine_state.h"
 
-std::atomic<uint8_t> g_ExitStatus{0};
-
 void App_SetExitStatus(ExitStatus status) {
   uint8_t expected = uint8_t(ExitStatus::Normal);
-  g_ExitStatus.compare_exchange_strong(expected, uint8_t(status));
+  g_RunFlags.exitStatus.compare_exchange_strong(expected, uint8_t(status));
 }
 
-void App_ClearExitStatus() { g_ExitStatus = uint8_t(ExitStatus::Normal); }
+void App_ClearExitStatus() { g_RunFlags.exitStatus = uint8_t(ExitStatus::Normal); }
 
-int App_ExitCode() { return int(g_ExitStatus.load()); }
+int App_ExitCode() { return int(g_RunFlags.exitStatus.load()); }

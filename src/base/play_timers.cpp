@@ -4,8 +4,7 @@
 #include "base/engine_state.h"
 
 FrameClock g_FrameClock;
-std::atomic<uint8_t> g_InactivePaused{0};
-std::atomic<uint8_t> g_RunWhenInactive{1};
+InactivePause g_InactivePause;
 
 void Timer_StartAll(uint32_t now) {
   for (PlayTimer& t : g_FrameClock.playTimers) {

@@ -10,13 +10,10 @@ ProcessInfo g_Process;
 AppendedBlock g_AppendedBlock;
 
 std::mutex g_SoundLock;
-std::atomic<uint8_t> g_RestartRequested{0};
-std::atomic<uint8_t> g_AppRunning{0};
 
 EngineOptions g_EngineOptions;
 
-std::atomic<uint8_t> g_SoundThreadState{kThreadNeverStarted};
-std::atomic<uint8_t> g_FrameThreadState{kThreadNeverStarted};
+ThreadStates g_ThreadStates;
 
 void Sys_LocalTime(int32_t out[8]) {
   using namespace std::chrono;

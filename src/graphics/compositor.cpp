@@ -226,7 +226,7 @@ int32_t Comp_DrawLayerTree(ObjNode* node, int nested, int depth) {
 int32_t Comp_DrawWindow(const CompWindow& w) {
   ObjNode* root = w.root;
   LayerImage* rec = Layer_Record(root);
-  if (!w.showAtFirstFrame || !rec || !rec->visible) return int8_t(g_QuitRequested.load());
+  if (!w.showAtFirstFrame || !rec || !rec->visible) return int8_t(g_RunFlags.quitRequested.load());
   if (w.index == 0 && g_GfxHooks.compHooks.gpuDrawingOn && g_GfxHooks.compHooks.gpuDrawingOn() && g_GfxRun.fullRedraw) {
     g_GfxRun.fullRedraw = 0;
     rec->wholeImage = rec->dirty = 1;
@@ -238,9 +238,9 @@ int32_t Comp_DrawWindow(const CompWindow& w) {
     if (g_GfxHooks.compHooks.gpuDrawFrame) g_GfxHooks.compHooks.gpuDrawFrame(root);
   }
   if (w.presented) *w.presented = 1;
-  if (!rec->subtreeDirty) return int8_t(g_QuitRequested.load());
+  if (!rec->subtreeDirty) return int8_t(g_RunFlags.quitRequested.load());
   if (Comp_DrawLayerTree(root, 0, 0) != 0) return -1;
-  return int8_t(g_QuitRequested.load());
+  return int8_t(g_RunFlags.quitRequested.load());
 }
 
 int32_t Comp_RedrawLayer(ObjNode* node, int) { return Comp_DrawLayerTree(node, 1, 0); }

@@ -20,7 +20,7 @@ struct CompWindow {
 // destination x, destination y, width, height.
 extern int32_t g_BlitRect[6];
 
-// g_QuitRequested as a signed byte, or -1 when composition failed.
+// g_RunFlags.quitRequested as a signed byte, or -1 when composition failed.
 int32_t Comp_DrawWindow(const CompWindow& w);
 // 0, or -1 after a reported error. nested: 0 for a window root, 1 for a group
 // composed for its parent; depth counts the nesting (capped).

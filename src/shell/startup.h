@@ -81,7 +81,7 @@ int Main_RunFrame();
 // The frame thread's body: frames until one reports quit or the shut-down
 // begins.
 void App_FrameThreadMain();
-// The orderly quit: g_QuitRequested, close mode 2 (closing), a close
+// The orderly quit: g_RunFlags.quitRequested, close mode 2 (closing), a close
 // message to the main window. Any thread.
 void App_RequestQuit();
 // Shut-down: joins the frame thread when it ended, else detaches it and

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/base.h"
-#include "shell/atomic_value.h"
+#include "base/atomic_value.h"
 
 struct ObjNode;
 struct LayerImage;
@@ -397,7 +397,7 @@ bool Screen_ChooseMode(const std::vector<PlatDisplayMode>& modes, int32_t deskto
 bool Screen_GpuResetCondition();
 
 // ---- Presentation (present_window.cpp) ------------------------------------
-// Presents one window when its root changed; returns g_QuitRequested.
+// Presents one window when its root changed; returns g_RunFlags.quitRequested.
 int Present_Window(WindowRec* rec);
 // Puts the root's current frame on the window now.
 void Present_Frame(WindowRec* rec, ObjNode* root);

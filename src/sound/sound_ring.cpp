@@ -40,7 +40,7 @@ int Snd_PostLocked(ObjNode* node, uint8_t code, uint32_t value, const char* name
   SoundRing& r = g_SoundRing;
   // After the thread has ended nobody would take the request (and its
   // records are being freed): refuse it without a report.
-  if (g_SoundThreadState == kThreadEnded || !r.name[0]) return -1;
+  if (g_ThreadStates.soundThreadState == kThreadEnded || !r.name[0]) return -1;
   int next = (r.write + 1) % kSndRingSize;
   if (next == r.read) {
     Err_Script(110200, 0);
@@ -73,7 +73,7 @@ namespace {
 // thread keeps serving the calls queued for it: the sound thread shows its
 // error box through the main thread and only then lets the request go.
 bool WaitTurn() {
-  if (g_SoundThreadState != kThreadRunning || g_QuitRequested || g_ShutdownRequested) return false;
+  if (g_ThreadStates.soundThreadState != kThreadRunning || g_RunFlags.quitRequested || g_RunFlags.shutdownRequested) return false;
   Plat_ServeMainCalls();
   if (g_SndHooks.sndWaitHook) g_SndHooks.sndWaitHook();
   else std::this_thread::sleep_for(std::chrono::milliseconds(1));

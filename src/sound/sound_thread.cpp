@@ -127,12 +127,12 @@ int Snd_Start() {
     // Running from here: a shut-down that comes before the thread's first
     // pass still waits for it.
     std::lock_guard<std::mutex> lock(g_SoundLock);
-    g_SoundThreadState = kThreadRunning;
+    g_ThreadStates.soundThreadState = kThreadRunning;
   }
   if (!Plat_StartThread(&g_SoundThread, ThreadMain, nullptr)) {
     {
       std::lock_guard<std::mutex> lock(g_SoundLock);
-      g_SoundThreadState = kThreadNeverStarted;
+      g_ThreadStates.soundThreadState = kThreadNeverStarted;
     }
     Snd_ReportNoMemory();
     return -1;
@@ -162,7 +162,7 @@ int32_t Snd_RunPass() {
   }
   if ((r = Snd_RunRefillBatch(lock)) < 0) return r;
   g_TreeQuiet = !Snd_TreeSounding(root->first);
-  return g_QuitRequested ? 1 : 0;
+  return g_RunFlags.quitRequested ? 1 : 0;
 }
 
 void Snd_WakeThread() {
@@ -190,7 +190,7 @@ void Snd_ThreadLoop() {
       Snd_ShowThreadError(r);
       return;
     }
-    if (r > 0 || g_ShutdownRequested) return;
+    if (r > 0 || g_RunFlags.shutdownRequested) return;
   }
 }
 
@@ -231,8 +231,8 @@ void Snd_ShowThreadError(int32_t err) {
   Sys_MessageBoxF("DEBUG Message", "%s", text.c_str());
   // The failure stays: a later report with quit flag 0 must not let the
   // engine run on without its sound thread.
-  g_ShutdownRequested = 1;
-  g_QuitRequested = 1;
+  g_RunFlags.shutdownRequested = 1;
+  g_RunFlags.quitRequested = 1;
 }
 
 // The report stops the engine even where it finds no memory to be told.
@@ -242,7 +242,7 @@ void Snd_ReleaseAll() {
   std::lock_guard<std::mutex> lock(g_SoundLock);
   if (ObjNode* root = g_TreeRoots[kTreeSound].root) ReleaseList(root->first);
   // From here every post is refused, so nothing refers to a released sound.
-  g_SoundThreadState = kThreadEnded;
+  g_ThreadStates.soundThreadState = kThreadEnded;
 }
 
 void Snd_ReleaseDevice(bool threadEnded) {

@@ -83,7 +83,7 @@ bool Snd_IsPausedChain(const ObjNode* node) {
 int32_t Snd_PauseNode(ObjNode* node) {
   SoundRec* rec = Snd_Record(node);
   if (!rec || !Sounding(rec) || rec->pausedTick) return 0;
-  if (g_QuitRequested) {
+  if (g_RunFlags.quitRequested) {
     QuitNode(node, rec);
     return 0;
   }
@@ -142,7 +142,7 @@ int32_t Snd_UpdateTree(ObjNode* first) {
   for (ObjNode* n = first; n; n = n->next) {
     SoundRec* rec = Snd_Record(n);
     if (rec && rec->state > kSndStopped) {
-      if (g_QuitRequested) {
+      if (g_RunFlags.quitRequested) {
         QuitNode(n, rec);
       } else if (Running(rec)) {
         if (int32_t r = TrackNode(rec); r < 0) return r;
@@ -159,7 +159,7 @@ int32_t Snd_RefillTree(ObjNode* first) {
   for (ObjNode* n = first; n; n = n->next) {
     SoundRec* rec = Snd_Record(n);
     if (rec && Running(rec)) {
-      if (g_QuitRequested) {
+      if (g_RunFlags.quitRequested) {
         QuitNode(n, rec);
       } else if (int32_t r = RefillNode(rec); r < 0) {
         return r;

@@ -181,8 +181,8 @@ int32_t Vm_StepGate();
 // holds the task at the step gate (array 0). The pause is rare, so the
 // common case tests one flag.
 inline CmdHandler* Vm_HandlerArray(const TaskRec* t) {
-  if (g_InactivePaused.load(std::memory_order_relaxed) != 0 &&
-      g_RunWhenInactive.load(std::memory_order_relaxed) == 0) [[unlikely]] {
+  if (g_InactivePause.inactivePaused.load(std::memory_order_relaxed) != 0 &&
+      g_InactivePause.runWhenInactive.load(std::memory_order_relaxed) == 0) [[unlikely]] {
     return t->code.handlers[0];
   }
   return t->code.handlers[1];
@@ -203,9 +203,9 @@ int32_t Cmd_Call();
 // What every such run checks first, besides the pc: not in debug mode, no
 // quit request, no pause holding tasks at the gate.
 [[gnu::always_inline]] inline bool Vm_MayRunNextInline() {
-  return !g_EngineOptions.debugMode && !g_QuitRequested.load(std::memory_order_relaxed) &&
-         (g_InactivePaused.load(std::memory_order_relaxed) == 0 ||
-          g_RunWhenInactive.load(std::memory_order_relaxed) != 0);
+  return !g_EngineOptions.debugMode && !g_RunFlags.quitRequested.load(std::memory_order_relaxed) &&
+         (g_InactivePause.inactivePaused.load(std::memory_order_relaxed) == 0 ||
+          g_InactivePause.runWhenInactive.load(std::memory_order_relaxed) != 0);
 }
 [[gnu::always_inline]] inline int32_t Vm_RunNextInline(TaskRec* t, uint32_t next, CmdHandler never) {
   if (t->pc != next || next >= t->code.count || !Vm_MayRunNextInline()) return 0;

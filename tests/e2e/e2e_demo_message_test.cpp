@@ -72,7 +72,7 @@ TEST_F(E2eDemo, WithoutAKeyTheWaitEndsByItselfAndBothMessagesShow) {
   const int total = demo::kWalkFrames + demo::kRestFrames;
   while (g_FrameDriver.frameCounter < uint64_t(total + 5) && Turn()) {
   }
-  EXPECT_EQ(g_QuitRequested.load(), 1);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 1);
   EXPECT_EQ(g_FrameDriver.frameCounter, uint64_t(total + 1));
   shown = Shown(&w, &h);
   ASSERT_EQ(w, int32_t(demo::kWidth));

@@ -13,7 +13,7 @@ TEST_F(E2eDemo, RunsToItsOwnEnd) {
   const int frames = demo::kWalkFrames + demo::kRestFrames;
   EXPECT_EQ(Frames(frames + 10), frames);
   EXPECT_EQ(g_FrameDriver.frameCounter, uint64_t(frames + 1));
-  EXPECT_EQ(g_QuitRequested.load(), 1);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 1);
   int32_t w = 0, h = 0;
   std::vector<uint32_t> shown = Shown(&w, &h);
   ASSERT_EQ(w, int32_t(demo::kWidth));

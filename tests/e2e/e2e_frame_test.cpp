@@ -84,8 +84,8 @@ TEST_F(E2eFrame, ScriptEndsTheGameThroughTheMessageLoop) {
   Main_MessageLoop();
   // 5 moving frames, 3 waiting frames, then the end command's frame.
   EXPECT_EQ(g_FrameDriver.frameCounter, 9u);
-  EXPECT_EQ(g_AppRunning.load(), 0);
-  EXPECT_EQ(g_QuitRequested.load(), 1);
+  EXPECT_EQ(g_RunFlags.appRunning.load(), 0);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 1);
   // Paced at 60 frames a second on the manual clock.
   EXPECT_GE(Clock_Ms64() - t0, 8u * 16u);
   EXPECT_LE(Clock_Ms64() - t0, 10u * 17u);
@@ -97,8 +97,8 @@ TEST_F(E2eFrame, EndWithRestartAsksForTheRestart) {
   Idle(s);
   ASSERT_EQ(Start(), 0);
   EXPECT_EQ(Frames(5), 0);
-  EXPECT_EQ(g_RestartRequested.load(), 1);
-  g_RestartRequested = 0;
+  EXPECT_EQ(g_RunFlags.restartRequested.load(), 1);
+  g_RunFlags.restartRequested = 0;
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ class E2eFrameThread : public EngineGame {
 
 TEST_F(E2eFrameThread, WindowProcedureAndInputBesideTheFrames) {
   ASSERT_EQ(Start(), 0);
-  ASSERT_EQ(g_FrameThreadState.load(), kThreadRunning);
+  ASSERT_EQ(g_ThreadStates.frameThreadState.load(), kThreadRunning);
   WindowRec* rec = g_WindowRecs[0];
   ASSERT_NE(rec, nullptr);
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
@@ -73,11 +73,11 @@ TEST_F(E2eFrameThread, WindowProcedureAndInputBesideTheFrames) {
   EXPECT_TRUE(shown) << "the frame thread never presented the game";
   App_RequestQuit();
   until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (g_FrameThreadState.load() != kThreadEnded && std::chrono::steady_clock::now() < until) {
+  while (g_ThreadStates.frameThreadState.load() != kThreadEnded && std::chrono::steady_clock::now() < until) {
     Plat_PumpEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  EXPECT_EQ(g_FrameThreadState.load(), kThreadEnded);
+  EXPECT_EQ(g_ThreadStates.frameThreadState.load(), kThreadEnded);
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST_F(E2ePresentRace, CloseBoxWaitsForTheFrameBeingPresented) {
   EXPECT_TRUE(released.load()) << "the window was destroyed during the present";
   presenter.join();
   EXPECT_EQ(g_WindowRecs[0]->handle, nullptr);
-  EXPECT_EQ(g_QuitRequested.load(), 1);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 1);
 }
 
 TEST_F(E2ePresentRace, FramesPresentedAcrossTheDestroyNeverReachTheDeadWindow) {

@@ -33,7 +33,7 @@ TEST_F(E2eWindowRoot, DeletingTheRootsOfWindowsZeroAndOneLeavesNoDanglingRoot) {
   ASSERT_EQ(Frames(8), 8);
   EXPECT_EQ(g_WindowRecs[0]->layerSet, nullptr);
   EXPECT_EQ(g_WindowRecs[1]->layerSet, nullptr);
-  EXPECT_EQ(g_QuitRequested.load(), 0);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 0);
   EXPECT_TRUE(boxes.empty());
 }
 
@@ -70,7 +70,7 @@ TEST_F(E2eWindowRoot, RootThatAnotherWindowShowedAndLeftIsStillForgottenWhenDele
   EXPECT_EQ(g_WindowRecs[0]->layerSet, nullptr);
   EXPECT_EQ(g_WindowRecs[1]->layerSet, w1);
   EXPECT_EQ(g_WinRun.dragLayer, nullptr);
-  EXPECT_EQ(g_QuitRequested.load(), 0);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 0);
   EXPECT_TRUE(boxes.empty());
 }
 

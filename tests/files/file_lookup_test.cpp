@@ -267,7 +267,7 @@ TEST(FileLoad, LooseFileGoneBeforeLoadIsReported) {
   ErrCapture w;
   EXPECT_EQ(File_Load(ref, "gone.txt"), -3);
   EXPECT_EQ(w.Numbers(), std::vector<int32_t>{104010});
-  EXPECT_EQ(g_QuitRequested.load(), 1);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 1);
 }
 
 TEST(FileLoad, NeededFileMissingIs104060AndUnknownSourceMinus2) {

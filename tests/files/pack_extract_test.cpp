@@ -301,7 +301,7 @@ TEST(PackExtract, BadEntryFieldsAreReportedWithoutCrashOrHugeAllocations) {
     EXPECT_EQ(File_Load(ref, "e.bin"), c.result) << c.what;
     EXPECT_EQ(ref.data, nullptr) << c.what;
     EXPECT_EQ(w.Numbers(), std::vector<int32_t>{c.error}) << c.what;
-    EXPECT_EQ(g_QuitRequested.load(), 1) << c.what;
+    EXPECT_EQ(g_RunFlags.quitRequested.load(), 1) << c.what;
   }
 }
 

@@ -122,7 +122,7 @@ TEST(PackIndexNames, FirstFaultOfTheWalkIsReported) {
     ErrCapture w;
     EXPECT_EQ(BuildIndex(), -1) << c.what;
     EXPECT_EQ(w.Numbers(), std::vector<int32_t>{c.error}) << c.what;
-    g_QuitRequested = 0;
+    g_RunFlags.quitRequested = 0;
   }
 }
 

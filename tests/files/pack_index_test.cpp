@@ -96,7 +96,7 @@ TEST(PackIndex, DuplicateOutsideAnUpdatePackIs104150WithQuitZero) {
   ErrCapture w;
   EXPECT_EQ(BuildIndex(), -1);
   EXPECT_EQ(w.Numbers(), std::vector<int32_t>{104150});
-  EXPECT_EQ(g_QuitRequested.load(), 0);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 0);
 }
 
 TEST(PackIndex, DuplicateInsideOnePackIs104150) {
@@ -222,7 +222,7 @@ TEST(PackIndex, BadHeadersAndDirectoriesAreReported) {
     ErrCapture w;
     EXPECT_EQ(BuildIndex(), -1) << c.what;
     EXPECT_EQ(w.Numbers(), std::vector<int32_t>{c.error}) << c.what;
-    EXPECT_EQ(g_QuitRequested.load(), 1) << c.what;
+    EXPECT_EQ(g_RunFlags.quitRequested.load(), 1) << c.what;
   }
 }
 

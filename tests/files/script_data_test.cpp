@@ -93,7 +93,7 @@ TEST(ScriptData, PackGoneAfterIndexingIs901040) {
   EXPECT_EQ(log.First(), 901040) << log.Text();
   Script_FreeAll();
   Pack_Reset();
-  g_QuitRequested = 0;
+  g_RunFlags.quitRequested = 0;
 }
 
 TEST(ScriptData, LooseFilesAreReadToo) {

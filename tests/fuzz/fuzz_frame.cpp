@@ -27,6 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Obj_FreeExtraData(&rec);
   std::free(rec.pixels);
   rec.pixels = nullptr;
-  g_QuitRequested = 0;
+  g_RunFlags.quitRequested = 0;
   return 0;
 }

@@ -19,6 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LayerImage rec;
   Img_DecodeMemory(&rec, type, data + 1, size - 1, "fuzz");
   std::free(rec.pixels);
-  g_QuitRequested = 0;
+  g_RunFlags.quitRequested = 0;
   return 0;
 }

@@ -68,6 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   Script_FreeAll();
-  g_QuitRequested = 0;
+  g_RunFlags.quitRequested = 0;
   return 0;
 }

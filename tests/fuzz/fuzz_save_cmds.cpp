@@ -51,7 +51,7 @@ void Reset() {
   t->frameWait = 0;
   t->deadlineMs = 0;
   Save_FreeBuffers(-1);
-  g_QuitRequested = 0;
+  g_RunFlags.quitRequested = 0;
 }
 }  // namespace
 
@@ -70,6 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Reset();
   g_UserSettings.savePath = dir + "/";
   fx::RunFrames(4);
-  g_QuitRequested = 0;
+  g_RunFlags.quitRequested = 0;
   return 0;
 }

@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)ready;
   fx::Files files = g_Files;
   files[fuzzgame::kScene0File] = std::string(reinterpret_cast<const char*>(data), size);
-  g_QuitRequested = 0;
+  g_RunFlags.quitRequested = 0;
   if (fx::StartGame(files, {.systemRoots = false}) == 0 && Scene_Load(1) == 1) {
     WrapScenes();
     g_Steps = 0;
@@ -89,6 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ResetTasks();
   Script_FreeAll();
   File_StoreClear();
-  g_QuitRequested = 0;
+  g_RunFlags.quitRequested = 0;
   return 0;
 }

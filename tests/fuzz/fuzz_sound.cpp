@@ -25,6 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   }
-  g_QuitRequested = 0;
+  g_RunFlags.quitRequested = 0;
   return 0;
 }

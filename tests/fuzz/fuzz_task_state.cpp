@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         t->callDepth < 0 || t->callDepth > kVmMaxOpenDepth || t->pc >= t->code.count)
       __builtin_trap();
     t->runA = t->runB = 1;
-    g_QuitRequested = 0;
+    g_RunFlags.quitRequested = 0;
     fx::RunFrames(4);
   }
   // The task may have ended itself (a return at depth 0, running off the
@@ -59,6 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
   }
-  g_QuitRequested = 0;
+  g_RunFlags.quitRequested = 0;
   return 0;
 }

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> seeds;
   const TaskRec* sys = static_cast<const TaskRec*>(Task_SystemNode()->record);
-  for (int frame = 0; frame < 12 && !g_QuitRequested; ++frame) {
+  for (int frame = 0; frame < 12 && !g_RunFlags.quitRequested; ++frame) {
     Vm_RunFramePasses();
     std::string s;
     Task_EncodeState(sys, &s);

@@ -59,7 +59,7 @@ class CgBlit : public CgOpScene {
                       {"cg\\m.png", imgfix::WritePng(mask, imgfix::PngKind::Rgb)},
                       {"cg\\c.png", imgfix::WritePng(imgfix::Solid(8, 7, 0xFF102030u), imgfix::PngKind::Rgb)}}));
     Frames(1);
-    ASSERT_EQ(0, g_QuitRequested.load());
+    ASSERT_EQ(0, g_RunFlags.quitRequested.load());
   }
   // The canvas row that a blit of `image` at (dx, dy) must produce with
   // `row` over every clipped row.
@@ -349,5 +349,5 @@ TEST_F(CgSelfBlit, WithoutScratchForTheCopyNothingIsDrawn) {
   EXPECT_EQ(-1, r);
   EXPECT_TRUE(errs.Has(104030));
   EXPECT_EQ(before, Words(Layer_Record(a)));
-  g_QuitRequested = 0;
+  g_RunFlags.quitRequested = 0;
 }

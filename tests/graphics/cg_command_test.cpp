@@ -45,7 +45,7 @@ class CgScene : public fx::GameTest {
   void SetUp() override {
     InitGraphics();
     CmdSchema_RegisterGraphics();
-    g_QuitRequested = 0;
+    g_RunFlags.quitRequested = 0;
   }
   // Loads the game with the extra files and gives the layer root a canvas.
   bool Load(const fx::Files& extra, int w = 8, int h = 8) {
@@ -79,7 +79,7 @@ TEST_F(CgScene, ScriptBuildsATreeThatComposes) {
   };
   ASSERT_TRUE(Load(images));
   Frames(1);
-  ASSERT_EQ(0, g_QuitRequested.load());
+  ASSERT_EQ(0, g_RunFlags.quitRequested.load());
   ObjNode* bg = Find("bg.1");
   ObjNode* top = Find("top.2");
   ObjNode* grp = Find("grp", kObjFindGroup);
@@ -126,7 +126,7 @@ TEST_F(CgScene, MaskStaysTheLayerItsPathNamedWhenTheCurrentPathMoves) {
   };
   ASSERT_TRUE(Load(images, 4, 1));
   Frames(1);
-  ASSERT_EQ(0, g_QuitRequested.load());
+  ASSERT_EQ(0, g_RunFlags.quitRequested.load());
   LayerImage* pic = Layer_Record(Find("pic.1"));
   ASSERT_NE(pic, nullptr);
   Cg_CommitPendingState(root->first);
@@ -164,7 +164,7 @@ TEST_P(CgMissingLeaf, IsReportedOnlyWhileTheFlagIsSet) {
   ErrCapture errs;
   Frames(1);
   EXPECT_EQ(errs.Has(101230), flag != 0);
-  EXPECT_EQ(g_QuitRequested.load(), flag != 0 ? 1 : 0);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), flag != 0 ? 1 : 0);
   EXPECT_EQ(nullptr, Find("nothing.1"));
 }
 INSTANTIATE_TEST_SUITE_P(Flag, CgMissingLeaf, ::testing::Values(uint8_t(0), uint8_t(1)));
@@ -178,7 +178,7 @@ TEST_F(CgScene, SharedLayerCanvasAndDelete) {
   Idle(s);
   ASSERT_TRUE(Load({{"cg\\a.bmp", imgfix::WriteBmp(Solid(2, 2, 0xFF112233u))}}));
   Frames(1);
-  ASSERT_EQ(0, g_QuitRequested.load());
+  ASSERT_EQ(0, g_RunFlags.quitRequested.load());
   EXPECT_EQ(nullptr, Find("a.1"));
   ObjNode* b = Find("b.2");
   ASSERT_NE(nullptr, b);
@@ -197,7 +197,7 @@ TEST_F(CgScene, MissingImageFileGivesATransparentPixelWithoutError) {
   Idle(s);
   ASSERT_TRUE(Load({}));
   Frames(1);
-  EXPECT_EQ(0, g_QuitRequested.load());
+  EXPECT_EQ(0, g_RunFlags.quitRequested.load());
   LayerImage* r = Layer_Record(Find("m.1"));
   ASSERT_NE(nullptr, r);
   EXPECT_EQ(1u, r->width);
@@ -246,7 +246,7 @@ TEST_P(CgReload, PictureIsRedrawnOverItsOldAndNewRectangle) {
   };
   ASSERT_TRUE(Load(images));
   Frames(1);
-  ASSERT_EQ(0, g_QuitRequested.load());
+  ASSERT_EQ(0, g_RunFlags.quitRequested.load());
   LayerImage* p = Layer_Record(Find("p.1"));
   ASSERT_NE(nullptr, p);
   ASSERT_EQ(uint32_t(c.oldW), p->width) << "the second picture came in the first frame";
@@ -256,7 +256,7 @@ TEST_P(CgReload, PictureIsRedrawnOverItsOldAndNewRectangle) {
   Comp_ResetDirtyTree(root);  // as the frame driver does once the frame is shown
 
   Frames(1);
-  ASSERT_EQ(0, g_QuitRequested.load());
+  ASSERT_EQ(0, g_RunFlags.quitRequested.load());
   ASSERT_EQ(uint32_t(c.newW), p->width);
   ASSERT_EQ(0, ComposeRoot(root));
   LayerImage* rr = Layer_Record(root);
@@ -307,11 +307,11 @@ TEST_P(CgGroupResize, SizeAndCanvasChangeTogether) {
   Frames(1);
   if (c.error) {
     EXPECT_TRUE(errs.Has(c.error)) << errs.Text();
-    EXPECT_EQ(1, g_QuitRequested.load());
+    EXPECT_EQ(1, g_RunFlags.quitRequested.load());
   } else {
     EXPECT_TRUE(errs.Empty()) << errs.Text();
   }
-  g_QuitRequested = 0;
+  g_RunFlags.quitRequested = 0;
   LayerImage* g = Layer_Record(Find("g", kObjFindGroup));
   ASSERT_NE(nullptr, g);
   ASSERT_NE(nullptr, g->pixels);
@@ -364,7 +364,7 @@ TEST_P(CgShareMissing, LeafIsReportedAndDropped) {
   Frames(1);
   EXPECT_TRUE(errs.Has(101250)) << errs.Text();
   EXPECT_NE(std::string::npos, errs.Text().find(std::string("[") + c.share + "]")) << errs.Text();
-  EXPECT_EQ(1, g_QuitRequested.load());
+  EXPECT_EQ(1, g_RunFlags.quitRequested.load());
   EXPECT_EQ(nullptr, Find("b.2"));
   std::vector<std::string> names;
   for (ObjNode* n = root->first; n; n = n->next) {
@@ -375,7 +375,7 @@ TEST_P(CgShareMissing, LeafIsReportedAndDropped) {
   ObjNode* a = Find("a.1");
   ASSERT_NE(nullptr, a);
   EXPECT_EQ(1, Layer_Record(a)->refCount);
-  g_QuitRequested = 0;
+  g_RunFlags.quitRequested = 0;
   MarkWholeTree(root);
   ASSERT_EQ(0, ComposeRoot(root));
   EXPECT_EQ(0xFF102030u, GetPx(Layer_Record(root), 1, 1));

@@ -169,7 +169,7 @@ class Effects : public CgOpScene {
     ASSERT_TRUE(Load({{"cg\\src.png", imgfix::WritePng(pic)},
                       {"cg\\opq.bmp", imgfix::WriteBmp(imgfix::Pattern(kW, kH, false))}}));
     Frames(1);
-    ASSERT_EQ(0, g_QuitRequested.load());
+    ASSERT_EQ(0, g_RunFlags.quitRequested.load());
     src = ImgOf(Rec("src.1"));
     opq = ImgOf(Rec("opq.1"));
   }
@@ -293,7 +293,7 @@ TEST_F(Effects, OpaqueFillDropsTheAlphaOnlyOverTheWholeImage) {
   Idle(s);
   ASSERT_TRUE(Load({{"cg\\src.png", imgfix::WritePng(imgfix::Pattern(kW, kH, true))}}));
   Frames(1);
-  ASSERT_EQ(0, g_QuitRequested.load());
+  ASSERT_EQ(0, g_RunFlags.quitRequested.load());
   n = 0;
   for (const Area& a : areas)
     for (const char* mode : {"fillalpha", "fillpixel"}) {
@@ -385,7 +385,7 @@ TEST_F(Effects, WithoutASecondLayerTheFirstIsCroppedToTheRectangle) {
   ASSERT_TRUE(Load({{"cg\\src.png", imgfix::WritePng(imgfix::Pattern(kW, kH, true))}}));
   Frames(1);
   Img before = ImgOf(Rec("ref.1"));
-  ASSERT_EQ(0, g_QuitRequested.load());
+  ASSERT_EQ(0, g_RunFlags.quitRequested.load());
   LayerImage* r = Rec("src.1");
   ASSERT_EQ(4u, r->width);
   ASSERT_EQ(3u, r->height);
@@ -406,7 +406,7 @@ TEST_F(Effects, MoveTakesTheDisplayPropertiesAndLeavesTheFirstDrawable) {
   Idle(s);
   ASSERT_TRUE(Load({{"cg\\src.png", imgfix::WritePng(imgfix::Pattern(kW, kH, true))}}));
   Frames(1);
-  ASSERT_EQ(0, g_QuitRequested.load());
+  ASSERT_EQ(0, g_RunFlags.quitRequested.load());
   LayerImage *a = Rec("src.1"), *b = Rec("dst.1");
   ASSERT_TRUE(a && b);
   EXPECT_EQ(5, b->x);
@@ -550,7 +550,7 @@ TEST(CgScratch, AFailedScratchIsReportedAndChangesNothing) {
     EXPECT_EQ(beforeA.px, ImgOf(ra).px) << c.what;
     EXPECT_EQ(beforeB.px, ImgOf(rb).px) << c.what;
     EXPECT_EQ(3u, rb->width) << c.what;
-    g_QuitRequested = 0;
+    g_RunFlags.quitRequested = 0;
     Obj_DeleteTree(a);
     Obj_DeleteTree(b);
   }

@@ -99,7 +99,7 @@ TEST_F(CgFrame, FramesRoundTripThroughLibjpeg) {
   Run([](fx::Scene& s) {
     s.Cmd("frameload", {T("path", "f"), A("num", 1), T("file", "ANIM/Clip.frm"), A("frame", 1)});
   }, framefix::WriteFrameFile(frames, o));
-  ASSERT_EQ(0, g_QuitRequested.load());
+  ASSERT_EQ(0, g_RunFlags.quitRequested.load());
   LayerImage* r = Rec("f.1");
   int w, h, aw, ah;
   std::vector<uint8_t> colour = Decode(imgfix::WriteJpeg(frames[1].colour, 95), false, &w, &h);
@@ -135,7 +135,7 @@ TEST_F(CgFrame, IndexIsLimitedAndQueriesReportTheHeader) {
     s.Cmd("framefree", {T("path", "f"), A("num", 1)});
     s.Cmd("frameinfo", {T("path", "f"), A("num", 1), {"target", fx::Var(1004)}, A("frames", 1)});
   }, framefix::WriteFrameFile(Frames3(), o));
-  ASSERT_EQ(0, g_QuitRequested.load());
+  ASSERT_EQ(0, g_RunFlags.quitRequested.load());
   EXPECT_EQ(16u, Rec("f.1")->width);  // frame 0
   EXPECT_EQ(0, Rec("f.1")->alphaMode);
   EXPECT_EQ(0xFFu, GetPx(Rec("f.1"), 3, 3) >> 24);
@@ -239,7 +239,7 @@ TEST(CgFrameFile, WithoutScratchForTheStreamTheLayerStays) {
     ASSERT_EQ(24u, f.rec.width);
     EXPECT_EQ(before, std::vector<uint8_t>(f.rec.pixels, f.rec.pixels + before.size()));
     EXPECT_EQ(withAlpha ? 0 : 1, f.rec.alphaMode) << "alpha file " << withAlpha;
-    g_QuitRequested = 0;
+    g_RunFlags.quitRequested = 0;
   }
 }
 

@@ -52,7 +52,7 @@ class CgOpScene : public fx::GameTest {
     gfxtest::InitGraphics();
     CmdSchema_RegisterGraphics();
     CmdSchema_RegisterCgOps();
-    g_QuitRequested = 0;
+    g_RunFlags.quitRequested = 0;
     saved_ = g_GfxHooks.cgOpHooks;
   }
   // The layers a test made go again, so the next test of the same process
@@ -60,7 +60,7 @@ class CgOpScene : public fx::GameTest {
   void TearDown() override {
     g_GfxHooks.cgOpHooks = saved_;
     g_GfxRun.fullRedraw = 0;
-    g_QuitRequested = 0;
+    g_RunFlags.quitRequested = 0;
     if (!root) return;
     for (ObjNode* c = root->first; c;) {
       ObjNode* next = c->next;

@@ -63,7 +63,7 @@ TEST_P(CgOpGuard, IsReported) {
   const GuardCase& c = kGuardCases[GetParam()];
   RunOne(c.args);
   EXPECT_EQ(c.error, errs->First());
-  EXPECT_EQ(1, g_QuitRequested.load());
+  EXPECT_EQ(1, g_RunFlags.quitRequested.load());
 }
 INSTANTIATE_TEST_SUITE_P(Cases, CgOpGuard, ::testing::Range<size_t>(0, std::size(kGuardCases)));
 
@@ -89,7 +89,7 @@ TEST_P(CgOpInverted, ChangesNothing) {
   Args args = kInvertedCases[GetParam()];
   RunOne(args);
   EXPECT_TRUE(errs->Empty()) << errs->First();
-  EXPECT_EQ(0, g_QuitRequested.load());
+  EXPECT_EQ(0, g_RunFlags.quitRequested.load());
   LayerImage* a = Rec("a.1");
   ASSERT_NE(nullptr, a);
   ASSERT_EQ(8u, a->width);
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CgOpInverted, ::testing::Range<size_t>(0, std::s
 TEST_F(CgOp, TheFirstSlotInOrderRuns) {
   // Mirror and saturation together: saturation comes first in the order.
   RunOne({T("path2", "o"), A("num2", 1), A("mirror", 1), A("mono", 1), A("v1", 0)});
-  ASSERT_EQ(0, g_QuitRequested.load());
+  ASSERT_EQ(0, g_RunFlags.quitRequested.load());
   Img a = ImgOf(Rec("a.1")), o = ImgOf(Rec("o.1"));
   uint32_t p = a.At(0, 0);
   int g = (Ch(p, 0) + Ch(p, 1) + Ch(p, 2)) / 3;
@@ -116,7 +116,7 @@ TEST_F(CgOp, TheFirstSlotInOrderRuns) {
 
 TEST_F(CgOp, AMissingFurtherLayerIsCreatedEmpty) {
   RunOne({T("path2", "fresh"), A("num2", 4), A("negative", 1), A("v1", 1)});
-  ASSERT_EQ(0, g_QuitRequested.load());
+  ASSERT_EQ(0, g_RunFlags.quitRequested.load());
   ObjNode* n = Find("fresh.4");
   ASSERT_NE(nullptr, n);
   EXPECT_EQ(1, n->key);
@@ -129,14 +129,14 @@ TEST_F(CgOp, AMissingFirstLayerDoesNothing) {
   Idle(s);
   ASSERT_TRUE(Load({}));
   Frames(1);
-  EXPECT_EQ(0, g_QuitRequested.load());
+  EXPECT_EQ(0, g_RunFlags.quitRequested.load());
   EXPECT_EQ(nullptr, Find("o.1"));
 }
 
 TEST_F(CgOp, ScalingSizesAtTheLimits) {
   // 819299 hundredths truncate to 8192 pixels and pass.
   RunOne({T("path2", "o"), A("num2", 1), A("scalecubic", 1), A("w100", 819299), A("h", 1)});
-  ASSERT_EQ(0, g_QuitRequested.load());
+  ASSERT_EQ(0, g_RunFlags.quitRequested.load());
   EXPECT_EQ(8192u, Rec("o.1")->width);
   EXPECT_EQ(1u, Rec("o.1")->height);
 }
@@ -152,7 +152,7 @@ TEST_F(CgOp, ScalingSlotsSelectTheirMethods) {
   Idle(s);
   ASSERT_TRUE(Load({{"cg\\a.png", imgfix::WritePng(imgfix::Pattern(8, 6, false), imgfix::PngKind::Rgb)}}));
   Frames(1);
-  ASSERT_EQ(0, g_QuitRequested.load());
+  ASSERT_EQ(0, g_RunFlags.quitRequested.load());
   LayerImage* a = Rec("a.1");
   std::vector<uint8_t> want(13 * 5 * 4);
   Present_ScaleThreaded(want.data(), a->pixels, 0, 0, 7, 5, 8, 6, 13, 5);
@@ -185,7 +185,7 @@ TEST_F(CgOp, TextIsDrawnCharacterByCharacterThenTheBlitRuns) {
   // "A", a two-byte character, "b": the pen moves by each advance.
   RunOne({A("font", 3), T("text", "A\x82\xA0" "b"), A("v1", 2), A("left", 1), A("top", 2),
           T("path2", "a"), A("num2", 1), A("copy", 1)});
-  ASSERT_EQ(0, g_QuitRequested.load());
+  ASSERT_EQ(0, g_RunFlags.quitRequested.load());
   ASSERT_EQ(3u, g_Drawn.size());
   EXPECT_EQ("A", g_Drawn[0].ch);
   EXPECT_EQ("\x82\xA0", g_Drawn[1].ch);
@@ -208,21 +208,21 @@ TEST_F(CgOp, TextAloneSetsTheFontSlotBackAndNoTextDrawsNothing) {
     return 1;
   };
   RunOne({A("font", 2), A("print", 1)});
-  EXPECT_EQ(0, g_QuitRequested.load());
+  EXPECT_EQ(0, g_RunFlags.quitRequested.load());
   EXPECT_TRUE(g_Drawn.empty());
   EXPECT_EQ((std::vector<int>{2, 0}), g_Slots);
 }
 
 TEST_F(CgOp, FillColourWithValueTwoSetsTheAlphaModeFirst) {
   RunOne({A("fill", 2), A("v1", 0x102030), T("path2", "o"), A("num2", 1)});
-  ASSERT_EQ(0, g_QuitRequested.load());
+  ASSERT_EQ(0, g_RunFlags.quitRequested.load());
   EXPECT_EQ(1, Rec("o.1")->alphaMode);
   EXPECT_EQ(0xFF102030u, GetPx(Rec("o.1"), 3, 3));
 }
 
 TEST_F(CgOp, PasteAndGrabAlwaysGoOn) {
   RunOne({A("paste", 1)});
-  EXPECT_EQ(0, g_QuitRequested.load());
+  EXPECT_EQ(0, g_RunFlags.quitRequested.load());
   EXPECT_EQ(1, g_GfxRun.fullRedraw);
 }
 
@@ -238,7 +238,7 @@ TEST_F(CgSwap, SwapTradesPlacesNamesAndPositions) {
   ASSERT_TRUE(Load({{"cg\\a.png", imgfix::WritePng(imgfix::Solid(2, 2, 0xFF0000FFu), imgfix::PngKind::Rgb)},
                     {"cg\\b.png", imgfix::WritePng(imgfix::Solid(3, 3, 0xFF00FF00u), imgfix::PngKind::Rgb)}}));
   Frames(2);
-  ASSERT_EQ(0, g_QuitRequested.load());
+  ASSERT_EQ(0, g_RunFlags.quitRequested.load());
   // The 2 x 2 record now answers to "b.5", sits at b's key and has b's x.
   LayerImage* r = Rec("b.5");
   ASSERT_NE(nullptr, r);
@@ -282,7 +282,7 @@ TEST_F(CgSwap, ASwapThatWouldDuplicateANameIsRefused) {
   EXPECT_STREQ("x", x->name);
   Obj_DeleteTree(rt);
   g_TreeRoots[kTreeLayer].root = saved;
-  g_QuitRequested = 0;
+  g_RunFlags.quitRequested = 0;
 }
 
 }  // namespace
@@ -300,7 +300,7 @@ TEST_F(CgOp, TextThroughTheFontSlotsInksTheLayer) {
   Idle(s);
   ASSERT_TRUE(Load({{"cg\\t.png", imgfix::WritePng(imgfix::Solid(80, 28, 0xFF000000u), imgfix::PngKind::Rgb)}}));
   Frames(1);
-  ASSERT_EQ(0, g_QuitRequested.load());
+  ASSERT_EQ(0, g_RunFlags.quitRequested.load());
   LayerImage* r = Rec("t.1");
   // Write mode 0 puts the glyph's coverage into the alpha bytes of its cell.
   int ink = 0, inkRight = 0, clear = 0;

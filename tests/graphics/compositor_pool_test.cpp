@@ -67,7 +67,7 @@ TEST(CompositorPool, SameBytesWithNoPoolOneAndFourWorkersEitherSideOfTheInlineLi
   static_assert(511 * 256 < kCompInlineBlendPixels && 512 * 256 == kCompInlineBlendPixels);
   static_assert(640 * 180 < kCompInlineBlendPixels && 700 * 200 >= kCompInlineBlendPixels);
   InitGraphics();
-  g_QuitRequested = 0;
+  g_RunFlags.quitRequested = 0;
   for (const SizeCase& c : cases) {
     std::mt19937 rng(c.w * 7 + c.h);
     ObjNode* root = MakeRoot(kRootW, kRootH);

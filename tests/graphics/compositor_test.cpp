@@ -20,7 +20,7 @@ class CompositorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InitGraphics();
-    g_QuitRequested = 0;
+    g_RunFlags.quitRequested = 0;
   }
 };
 
@@ -199,7 +199,7 @@ TEST_F(CompositorTest, MaskedLayerWithThresholdAndSizeMismatch) {
   ErrCapture errs;
   EXPECT_EQ(-1, ComposeRoot(root));
   EXPECT_TRUE(errs.Has(100310));
-  EXPECT_EQ(1, g_QuitRequested.load());
+  EXPECT_EQ(1, g_RunFlags.quitRequested.load());
 }
 
 TEST_F(CompositorTest, GroupIsComposedFirstAsOpaqueRectangle) {
@@ -290,8 +290,8 @@ TEST_F(CompositorTest, SameBytesForOneAndFourWorkers) {
   ASSERT_EQ(0, ComposeRoot(root));
   EXPECT_EQ(one, Pixels(Layer_Record(root)));
   // A quit request does not stop the pool: the next job still runs.
-  g_QuitRequested = 1;
-  g_QuitRequested = 0;
+  g_RunFlags.quitRequested = 1;
+  g_RunFlags.quitRequested = 0;
   MarkWholeTree(root);
   ASSERT_EQ(0, ComposeRoot(root));
   EXPECT_EQ(one, Pixels(Layer_Record(root)));
@@ -313,7 +313,7 @@ TEST_F(CompositorTest, ComposingWhileQuitIsSetKeepsThePool) {
   auto done = std::make_shared<std::atomic<int>>(0);
   std::thread poster([root, done] {
     for (int quit : {1, 0}) {
-      g_QuitRequested = uint8_t(quit);
+      g_RunFlags.quitRequested = uint8_t(quit);
       std::fill(Layer_Record(root)->pixels, Layer_Record(root)->pixels + kPoolRootW * kPoolRootH * 4, uint8_t(0x33));
       MarkWholeTree(root);
       ComposeRoot(root);
@@ -326,7 +326,7 @@ TEST_F(CompositorTest, ComposingWhileQuitIsSetKeepsThePool) {
     std::_Exit(1);  // the poster waits for ever: nothing else can end it
   }
   poster.join();
-  g_QuitRequested = 0;
+  g_RunFlags.quitRequested = 0;
   EXPECT_EQ(want, Pixels(Layer_Record(root)));
   Gfx_StopWorkers();
 }
@@ -376,11 +376,11 @@ TEST(LayerImage, AllocatorLimitsAndBlank) {
   uint8_t* p = Img_AllocPixels(nullptr, 8192, 1, "x");
   ASSERT_NE(nullptr, p);
   std::free(p);
-  g_QuitRequested = 0;
+  g_RunFlags.quitRequested = 0;
   ErrCapture errs;
   EXPECT_EQ(nullptr, Img_AllocPixels(nullptr, 8193, 1, "x"));
   EXPECT_TRUE(errs.Has(100010));
-  EXPECT_EQ(1, g_QuitRequested.load());
+  EXPECT_EQ(1, g_RunFlags.quitRequested.load());
   EXPECT_EQ(nullptr, Img_AllocPixels(nullptr, 1, 8193, "x"));
   EXPECT_EQ(nullptr, Img_AllocPixels(nullptr, 0, 5, "x"));
   EXPECT_EQ(nullptr, Img_AllocPixels(nullptr, 5, -1, "x"));

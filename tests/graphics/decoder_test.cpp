@@ -41,7 +41,7 @@ class DecoderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InitGraphics();
-    g_QuitRequested = 0;
+    g_RunFlags.quitRequested = 0;
   }
 };
 
@@ -128,7 +128,7 @@ TEST_F(DecoderTest, SizeLimitIsEnforcedByEveryDecoder) {
   ErrCapture errs;
   EXPECT_EQ(-1, Decode(a, kFileTypePng, imgfix::WritePng(wide, imgfix::PngKind::Rgb)));
   EXPECT_TRUE(errs.Has(100091));
-  EXPECT_EQ(1, g_QuitRequested.load());
+  EXPECT_EQ(1, g_RunFlags.quitRequested.load());
   EXPECT_EQ(0, Decode(b, kFileTypePng, imgfix::WritePng(ok, imgfix::PngKind::Rgb)));
   EXPECT_EQ(-1, Decode(c, kFileTypeQcg, imgfix::WriteQcg(wide)));
   EXPECT_EQ(-1, Decode(d, kFileTypeBmp, imgfix::WriteBmp(wide)));
@@ -168,12 +168,12 @@ TEST_F(DecoderTest, TruncatedFilesFailCleanly) {
 void ExpectFailsWithoutPicture(const std::string& what, int type, const std::string& bytes,
                                int32_t err, int32_t err2) {
   Rec r;
-  g_QuitRequested = 0;
+  g_RunFlags.quitRequested = 0;
   ErrCapture errs;
   EXPECT_EQ(-1, Decode(r, type, bytes)) << what;
   EXPECT_EQ(1u, errs.Count()) << what;
   EXPECT_TRUE(errs.First() == err || errs.First() == err2) << what << ": " << errs.First();
-  EXPECT_EQ(1, g_QuitRequested.load()) << what;
+  EXPECT_EQ(1, g_RunFlags.quitRequested.load()) << what;
   if (r.r.pixels) {
     size_t n = size_t(r.r.width) * r.r.height * 4, nonzero = 0;
     for (size_t i = 0; i < n; i++) nonzero += r.r.pixels[i] != 0;

@@ -207,7 +207,7 @@ TEST_F(EmoteHost, Command12RunsItsStepsInOrder) {
   EXPECT_FLOAT_EQ(rec->playerValues[1], 0.0f);
   EXPECT_FLOAT_EQ(rec->playerValues[2], 0.5f);
   EXPECT_STREQ(rec->emoteMotion3, "walk");
-  EXPECT_FALSE(g_QuitRequested);
+  EXPECT_FALSE(g_RunFlags.quitRequested);
 }
 
 TEST_F(EmoteHost, WithoutALayerOnlyTheStepsForEveryPlayerAct) {
@@ -221,7 +221,7 @@ TEST_F(EmoteHost, WithoutALayerOnlyTheStepsForEveryPlayerAct) {
   ASSERT_EQ(0, Emote_CreatePlayer(&second, data, 2));  // h1, then the script's layer is h2
   Frames(1);
   EXPECT_EQ(From("208"), (Lines{"208 h1 0", "208 h2 0", "214 h1 0.250", "214 h2 0.250"}));
-  EXPECT_FALSE(g_QuitRequested);
+  EXPECT_FALSE(g_RunFlags.quitRequested);
   Emote_ReleaseObject(&second);
 }
 
@@ -231,7 +231,7 @@ TEST_F(EmoteHost, AMissingLayerEndsTheCommandQuietly) {
   });
   Frames(1);
   EXPECT_TRUE(From("208").empty());
-  EXPECT_FALSE(g_QuitRequested);
+  EXPECT_FALSE(g_RunFlags.quitRequested);
 }
 
 TEST_F(EmoteHost, AnApplyStopsThePreviousMotionFirst) {
@@ -412,7 +412,7 @@ TEST_P(EmoteCalls, ReachTheLibraryInOrder) {
   });
   Frames(1);
   EXPECT_EQ(From(c.from), c.want);
-  EXPECT_FALSE(g_QuitRequested);
+  EXPECT_FALSE(g_RunFlags.quitRequested);
 }
 
 fx::Arg A(const char* name, int64_t v) { return {name, fx::Int(v)}; }

@@ -112,7 +112,7 @@ TEST_F(FlashHost, OpensScaledAndLetterBoxedWithTheFullPath) {
     s.Cmd("flash", {{"file", fx::Text("Movie/Intro.swf")}, {"open", fx::Int(1)}, {"x", fx::Int(100)},
                     {"y", fx::Int(50)}, {"w", fx::Int(200)}, {"user", fx::Int(9)}});
   });
-  EXPECT_FALSE(g_QuitRequested);
+  EXPECT_FALSE(g_RunFlags.quitRequested);
   EXPECT_EQ(g_FlashOpen, 1);
   EXPECT_EQ(fake.windows, 1);
   // x, y offset by the letter box; w scaled 400/800; h defaults to the
@@ -167,7 +167,7 @@ TEST_F(FlashHost, QueriesOpenAndClosed) {
   for (int i = 0; i < 8; ++i) EXPECT_EQ(Var_GetIntElement(1000, i), want[i]) << i;
   EXPECT_EQ(Var_GetIntElement(1000, 8), 0);  // closed: 0 written
   EXPECT_DOUBLE_EQ(Var_ReadFloatElement(1001, 0), 0.0);
-  EXPECT_FALSE(g_QuitRequested);
+  EXPECT_FALSE(g_RunFlags.quitRequested);
   EXPECT_EQ(fake.windowsAlive, 0);
   EXPECT_EQ(fake.releases, 1);
 }
@@ -240,7 +240,7 @@ TEST_F(FlashHost, TheProductBackEndHasNoControlAndSaysSoEachTime) {
                                                     "ATL.DLLが見つかりませんでした。"}));
   EXPECT_EQ(g_FlashOpen, 0);
   EXPECT_EQ(g_FlashControlCount, 0);
-  EXPECT_FALSE(g_QuitRequested);
+  EXPECT_FALSE(g_RunFlags.quitRequested);
 }
 
 // The hosting library is looked for once per run, whether it was found or
@@ -262,7 +262,7 @@ TEST_P(FlashHostOnce, TheHostingLibraryIsLookedForOncePerRun) {
   EXPECT_EQ(fake.hostLoads, 1);
   EXPECT_EQ(fake.controls, missing ? 0 : 3);
   EXPECT_EQ(boxes.texts, std::vector<std::string>(missing ? 3 : 0, "ATL.DLLが見つかりませんでした。"));
-  EXPECT_FALSE(g_QuitRequested);
+  EXPECT_FALSE(g_RunFlags.quitRequested);
 }
 
 INSTANTIATE_TEST_SUITE_P(Host, FlashHostOnce, ::testing::Values(false, true),

@@ -77,7 +77,7 @@ class MediaGame : public fx::GameTest {
     Pix_InitOps(1, 1);
     Blend_InitTables();
     Sys_RegisterCommands();
-    g_QuitRequested = 0;
+    g_RunFlags.quitRequested = 0;
     Media_InstallHooks();
   }
   void TearDown() override {

@@ -42,7 +42,7 @@ class GpuTest : public ::testing::Test {
   void SetUp() override {
     if (!GpuAvailable()) GTEST_SKIP() << "no EGL display";
     InitGraphics();
-    g_QuitRequested = 0;
+    g_RunFlags.quitRequested = 0;
     g_D3dMode = D3dMode();
     g_GfxRun.gpuDrawLayer = nullptr;
     Window0() = nullptr;

@@ -197,7 +197,7 @@ TEST_P(GpuStart, FailureFallsBackAndTheStartGoesOn) {
   EXPECT_EQ(0, Gpu_StartupStep());
   EXPECT_EQ(0, g_D3dMode.FullGpu);
   EXPECT_EQ(0, g_D3dMode.GpuFilter);
-  EXPECT_EQ(0, g_QuitRequested.load());
+  EXPECT_EQ(0, g_RunFlags.quitRequested.load());
   EXPECT_EQ(1, Boxes(kFallBack)) << c.name;
   EXPECT_EQ(2, Boxes(c.box)) << c.name;
 }
@@ -246,7 +246,7 @@ TEST_F(GpuTest, ContextTooOldShowsTheCapabilityBoxOnce) {
     EXPECT_EQ(0, g_D3dMode.FullGpu);
     EXPECT_EQ(0, g_D3dMode.GpuScaled);
     EXPECT_EQ(0, g_D3dMode.GpuFilter);
-    EXPECT_EQ(0, g_QuitRequested.load());
+    EXPECT_EQ(0, g_RunFlags.quitRequested.load());
     EXPECT_EQ(2, Boxes(kCaps));
     EXPECT_EQ(1, Boxes(kFallBack));
     PlatGl_ClearFaults();

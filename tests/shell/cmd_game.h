@@ -23,7 +23,7 @@ class ShellGame {
   // Loads a game of `vars` and the scene body, after a main window of 800 x 600.
   ShellGame(const std::function<void(fx::Game&)>& vars,
             const std::function<void(fx::Scene&)>& body) {
-    g_QuitRequested = 0;
+    g_RunFlags.quitRequested = 0;
     rec = winfix::MainWindow(800, 600);
     Sys_RegisterCommands();
     fx::Game g;
@@ -39,7 +39,7 @@ class ShellGame {
     Win_DestroyAll();
     g_WindowRecs[0] = nullptr;
     PlatDisplay_ClearFake();
-    g_QuitRequested = 0;
+    g_RunFlags.quitRequested = 0;
   }
   void Run(int passes = 1) { fx::RunFrames(passes); }
 

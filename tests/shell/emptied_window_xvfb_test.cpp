@@ -116,7 +116,7 @@ TEST_P(EmptiedWindow, IsPaintedBlackAndTheLastPictureIsGone) {
     seen = Colours(x.dpy, rec);
   }
   EXPECT_EQ(seen, All(0)) << "the last picture stayed";
-  EXPECT_EQ(g_QuitRequested.load(), 0);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, EmptiedWindow,

@@ -117,11 +117,11 @@ TEST(ErrReport, PrefixWithAndWithoutPlace) {
 TEST(ErrReport, QuitFlagSetClearedAndShutdownSticky) {
   Recorder rec;
   Err_Show(100010, 1);
-  EXPECT_EQ(g_QuitRequested.load(), 1);
-  EXPECT_EQ(g_ShutdownRequested.load(), 1);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 1);
+  EXPECT_EQ(g_RunFlags.shutdownRequested.load(), 1);
   Err_ShowF(104060, 0, "x");
-  EXPECT_EQ(g_QuitRequested.load(), 0);     // a quit-0 report clears the request
-  EXPECT_EQ(g_ShutdownRequested.load(), 1);  // but the shut-down stays asked for
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 0);     // a quit-0 report clears the request
+  EXPECT_EQ(g_RunFlags.shutdownRequested.load(), 1);  // but the shut-down stays asked for
   EXPECT_EQ(rec.seen.size(), 1u);            // and only the first was shown
   EXPECT_EQ(g_ErrDialogShown.load(), 1);
 }
@@ -134,7 +134,7 @@ TEST(ErrReport, OnlyFirstDialogOfTheRun) {
   ASSERT_EQ(rec.seen.size(), 1u);
   EXPECT_NE(Text_SjisToUtf8(rec.seen[0].text).find("first.png"), std::string::npos);
   EXPECT_EQ(rec.seen[0].caption, "TAVREN Debug Info.");
-  EXPECT_EQ(g_QuitRequested.load(), 0);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 0);
 }
 
 TEST(ErrReport, HostileTableTextsAndLongTexts) {
@@ -359,7 +359,7 @@ TEST(ErrObserver, SeesEveryReportBetweenTraceAndDialog) {
   EXPECT_EQ(events[4].rfind("trace error 100010: ", 0), 0u) << events[4];
   EXPECT_EQ(events[5], "report 100010 0");
   EXPECT_EQ(events[6].rfind("trace error 104010: ", 0), 0u) << events[6];
-  EXPECT_EQ(g_QuitRequested.load(), 1);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 1);
 }
 
 }  // namespace
@@ -374,8 +374,8 @@ TEST(ErrStderr, AReportThatFindsNoMemoryStillStopsAndSaysItsNumber) {
   EXPECT_NO_THROW(Err_Show(100010, 1));
   std::string err = testing::internal::GetCapturedStderr();
   g_ErrHooks.errObserver = nullptr;
-  EXPECT_EQ(g_QuitRequested, 1);
-  EXPECT_EQ(g_ShutdownRequested, 1);
+  EXPECT_EQ(g_RunFlags.quitRequested, 1);
+  EXPECT_EQ(g_RunFlags.shutdownRequested, 1);
   EXPECT_EQ(App_ExitCode(), int(ExitStatus::Error));
   // The full line went out before the failure; the fall-back line follows.
   EXPECT_NE(err.find("tavren: error 100010\n"), std::string::npos) << err;

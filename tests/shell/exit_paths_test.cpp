@@ -70,7 +70,7 @@ TEST(ExitPathsChild, ExitsWithTheSoundThreadWaiting) {
   if (!RoleIs(kExitWithSound)) GTEST_SKIP() << "runs only as a child";
   if (Snd_InitWith(PlatAudioBackend::Null) != 1 || Snd_Start() != 0) _exit(2);
   Clock_SleepMs(100);  // a few passes: the thread is in its wait most of the time
-  if (g_SoundThreadState != kThreadRunning) _exit(3);
+  if (g_ThreadStates.soundThreadState != kThreadRunning) _exit(3);
   std::exit(kChildCode);
 }
 

@@ -32,7 +32,7 @@ TEST_F(FrameDriver, HoldCountsFramesOnlyEvenWhenQuitting) {
   uint64_t frames = g_FrameDriver.frameCounter, passes = g_VmRun.vmPassCounter;
   int64_t v = V();
   g_FrameDriver.frameHold = 1;
-  g_QuitRequested = 1;
+  g_RunFlags.quitRequested = 1;
   EXPECT_EQ(Main_RunFrame(), 0);  // no quit test while held
   EXPECT_EQ(Main_RunFrame(), 0);
   EXPECT_EQ(g_FrameDriver.frameCounter, frames + 2);
@@ -157,7 +157,7 @@ TEST_F(FrameDriver, InactivePauseHoldsScriptsAndPlayTime) {
   ASSERT_EQ(Start(), 0);
   ASSERT_EQ(Frames(2), 2);
   int64_t v = V();
-  g_RunWhenInactive = 0;
+  g_InactivePause.runWhenInactive = 0;
   g_WindowRecs[0]->active = 0;
   uint32_t t0 = Clock_Ms32();
   uint32_t play0 = Timer_Read(0, t0);
@@ -173,14 +173,14 @@ TEST_F(FrameDriver, InactivePauseHoldsScriptsAndPlayTime) {
   // arrives, then both frames run their scripts.
   ASSERT_EQ(Frames(2), 2);
   activator.join();
-  EXPECT_EQ(g_InactivePaused, 0);
+  EXPECT_EQ(g_InactivePause.inactivePaused, 0);
   EXPECT_EQ(V(), v + 2);
   uint32_t t1 = Clock_Ms32();
   uint32_t paused = t1 - t0;
   EXPECT_GE(paused, 100u);  // the manual clock moved 10 ms per waiting turn
   // Play time grew by the frame's own pacing only, not by the pause.
   EXPECT_LE(Timer_Read(0, t1) - play0, 40u);
-  g_RunWhenInactive = 1;
+  g_InactivePause.runWhenInactive = 1;
 }
 
 }  // namespace
@@ -233,7 +233,7 @@ TEST_F(FrameDriver, WhatEscapesAStepIsOutOfMemoryAndEndsTheEngine) {
   for (int frame = 0; frame < 4 && r == 0; ++frame) EXPECT_NO_THROW(r = Main_RunFrame());
   g_SysVarHooks = saved;
   EXPECT_EQ(r, 1);
-  EXPECT_EQ(g_QuitRequested, 1);
+  EXPECT_EQ(g_RunFlags.quitRequested, 1);
   EXPECT_EQ(errors.Numbers(), std::vector<int32_t>{100010});
   EXPECT_EQ(App_ExitCode(), int(ExitStatus::Error));
 }

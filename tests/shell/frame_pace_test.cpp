@@ -85,18 +85,18 @@ TEST(PlayTimers, InactivePauseMovesRunningTimers) {
   Clock_SetManual(true, 5000);
   Timer_StartAll(5000);
   Timer_Stop(1, 5000);
-  g_RunWhenInactive = 0;
+  g_InactivePause.runWhenInactive = 0;
   App_UpdateInactivePause(false);
-  EXPECT_EQ(g_InactivePaused, 1);
+  EXPECT_EQ(g_InactivePause.inactivePaused, 1);
   Clock_Advance(700);
   App_UpdateInactivePause(false);  // still inactive: nothing changes
   App_UpdateInactivePause(true);
-  EXPECT_EQ(g_InactivePaused, 0);
+  EXPECT_EQ(g_InactivePause.inactivePaused, 0);
   EXPECT_EQ(Timer_Read(0, Clock_Ms32()), 0u);  // paused time not counted
   EXPECT_EQ(Timer_Read(1, Clock_Ms32()), 0u);  // stopped timer untouched
-  g_RunWhenInactive = 1;
+  g_InactivePause.runWhenInactive = 1;
   App_UpdateInactivePause(false);
-  EXPECT_EQ(g_InactivePaused, 0);
+  EXPECT_EQ(g_InactivePause.inactivePaused, 0);
   Clock_SetManual(false);
 }
 

@@ -127,8 +127,8 @@ class InputLatencyXvfb : public EngineGame, public ::testing::WithParamInterface
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       if (loopEnded) return;
       lost_ = true;
-      g_QuitRequested = 1;
-      g_ShutdownRequested = 1;
+      g_RunFlags.quitRequested = 1;
+      g_RunFlags.shutdownRequested = 1;
       Plat_WakeMain();
     });
     Main_MessageLoop();

@@ -77,7 +77,7 @@ TEST(InstanceChild, SecondCopy) {
   // A second copy that wrongly went on would end with 42.
   int code = Boot_Run(1, argv);
   // Only the start lock ends it before its paths are known.
-  _exit(code != 0 ? 43 : g_Process.modulePath.empty() ? kStartLockBusy : g_AppRunning ? 42 : 0);
+  _exit(code != 0 ? 43 : g_Process.modulePath.empty() ? kStartLockBusy : g_RunFlags.appRunning ? 42 : 0);
 }
 
 // The second copy of a loose-file game, run until the folder lock: it must

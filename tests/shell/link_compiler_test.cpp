@@ -59,7 +59,7 @@ class CompilerLink : public ::testing::Test {
     File_StoreClear();
     g_CompilerLink = CompilerLinkSettings{};
     g_ErrReport.errCaption = "TAVREN Debug Info.";
-    g_QuitRequested = 0;
+    g_RunFlags.quitRequested = 0;
     unsetenv("FAKE_CC_MODE");
   }
   int Run(const char* mode) {

@@ -27,7 +27,7 @@ TEST_P(LostDisplaySound, TheHookEndsAQuietSoundThread) {
   game.Cfg().frameThread = GetParam();
   Idle(Main());
   ASSERT_EQ(Start(), 0);
-  ASSERT_EQ(g_SoundThreadState.load(), kThreadRunning);
+  ASSERT_EQ(g_ThreadStates.soundThreadState.load(), kThreadRunning);
   // The keep-alive's requests taken, then nothing sounds: the thread sleeps
   // without a time limit.
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
@@ -35,11 +35,11 @@ TEST_P(LostDisplaySound, TheHookEndsAQuietSoundThread) {
     Plat_PumpEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ASSERT_EQ(g_SoundThreadState.load(), kThreadRunning);
+  ASSERT_EQ(g_ThreadStates.soundThreadState.load(), kThreadRunning);
   App_OnDisplayLost();
-  EXPECT_EQ(g_SoundThreadState.load(), kThreadEnded) << "the hook's grace ran out over a sleeping sound thread";
+  EXPECT_EQ(g_ThreadStates.soundThreadState.load(), kThreadEnded) << "the hook's grace ran out over a sleeping sound thread";
   if (GetParam()) {
-    EXPECT_EQ(g_FrameThreadState.load(), kThreadEnded);
+    EXPECT_EQ(g_ThreadStates.frameThreadState.load(), kThreadEnded);
   }
   Boot_Shutdown();
   started = false;

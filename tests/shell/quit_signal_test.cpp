@@ -27,15 +27,15 @@ class QuitSignal : public EngineGame {
     g_WindowRecs[0]->closeMode = 1;  // a close would ask "終了します。よろしいですか？"
     Boot_InstallQuitSignals();
     std::raise(signo);
-    EXPECT_EQ(g_ShutdownRequested.load(), 1);
+    EXPECT_EQ(g_RunFlags.shutdownRequested.load(), 1);
     auto t0 = std::chrono::steady_clock::now();
     Main_MessageLoop();
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
-    EXPECT_EQ(g_AppRunning.load(), 0);
+    EXPECT_EQ(g_RunFlags.appRunning.load(), 0);
     EXPECT_TRUE(boxes.empty());  // no question was asked
     Boot_Shutdown();
     started = false;
-    EXPECT_NE(g_FrameThreadState.load(), kThreadRunning);
+    EXPECT_NE(g_ThreadStates.frameThreadState.load(), kThreadRunning);
   }
 };
 
@@ -50,13 +50,13 @@ TEST_F(QuitSignal, FrameThreadLeavesTheWindowToTheMainThread) {
   Boot_InstallQuitSignals();
   std::raise(SIGTERM);
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (g_FrameThreadState.load() == kThreadRunning && std::chrono::steady_clock::now() < until)
+  while (g_ThreadStates.frameThreadState.load() == kThreadRunning && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_EQ(g_FrameThreadState.load(), kThreadEnded);
+  ASSERT_EQ(g_ThreadStates.frameThreadState.load(), kThreadEnded);
   EXPECT_EQ(int(main->closeMode), 1);
   EXPECT_NE(main->handle, nullptr);
   Main_MessageLoop();
-  EXPECT_EQ(g_AppRunning.load(), 0);
+  EXPECT_EQ(g_RunFlags.appRunning.load(), 0);
   EXPECT_TRUE(boxes.empty());
 }
 

@@ -117,12 +117,12 @@ TEST(ScreenMode, FailedSwitchReports105210WithoutClearingAQuit) {
   EXPECT_EQ(g_ErrorQuit[0], 0);
   EXPECT_EQ(g_Screen.shownW, 800);
 
-  g_QuitRequested = 1;  // a quit on its way survives the report
+  g_RunFlags.quitRequested = 1;  // a quit on its way survives the report
   PlatDisplay_FailNextModeChange(true);
   Screen_SetMode(1);
   ASSERT_EQ(g_Errors.size(), 2u);
   EXPECT_EQ(g_ErrorQuit[1], 1);
-  EXPECT_EQ(g_QuitRequested.load(), 1);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 1);
 }
 
 TEST(ScreenMonitors, TableIsClearedAndCountsSixteen) {

@@ -94,7 +94,7 @@ TEST_F(StartupSeq, RunsEveryStepInOrder) {
   EXPECT_NE(g_WindowRecs[0]->layerSet, nullptr);
   EXPECT_EQ(g_ScreenBuffer.width, 160);
   EXPECT_EQ(g_ScreenBuffer.height, 120);
-  EXPECT_EQ(g_FrameThreadState.load(), kThreadNeverStarted);
+  EXPECT_EQ(g_ThreadStates.frameThreadState.load(), kThreadNeverStarted);
   EXPECT_TRUE(boxes.empty());
 }
 
@@ -196,7 +196,7 @@ TEST_F(StartupSeq, FailuresStopAtTheirStep) {
           g_FailNothrowWhen = nullptr;
           bool ok = r == c.result && !g_Trace.empty() && g_Trace.back() == c.lastStep &&
                     (!c.box || BoxSaid(c.box)) && (!c.err || errs.Has(c.err));
-          if (c.result == 1) ok = ok && g_QuitRequested == 1;  // App_RequestQuit ran
+          if (c.result == 1) ok = ok && g_RunFlags.quitRequested == 1;  // App_RequestQuit ran
           Boot_Shutdown();
           std::exit(ok ? 0 : 1);
         },
@@ -233,7 +233,7 @@ TEST_F(StartupSeq, InfoSwitchReportsTheNotices) {
   EXPECT_EQ(Start(), -1);
   EXPECT_EQ(g_Trace.back(), "info");
   EXPECT_STREQ(g_ErrReport.errCaption, "License Information");
-  EXPECT_EQ(g_QuitRequested.load(), 1);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 1);
   g_Process.processArgv = nullptr;
   g_Process.processArgc = 0;
 }

@@ -64,14 +64,14 @@ TEST(ShutdownWait, BoundedCallGivesUpOnAStuckFunction) {
 // A frame thread that never reports its end: the shut-down reports it,
 // leaves what it uses alone and still returns.
 TEST(ShutdownAll, StuckFrameThreadIsReportedNotAwaited) {
-  g_FrameThreadState = kThreadRunning;
+  g_ThreadStates.frameThreadState = kThreadRunning;
   auto t0 = Clock::now();
   Boot_ShutdownAll();
   EXPECT_LE(MsSince(t0), int64_t(kThreadEndWaitMs) + 1500);
   EXPECT_GE(MsSince(t0), int64_t(kThreadEndWaitMs) - 100);
   EXPECT_EQ(g_StartupOutcome.shutdownStuckThreads, 1);
-  EXPECT_EQ(g_ShutdownRequested.load(), 1);
-  EXPECT_EQ(g_QuitRequested.load(), 1);
+  EXPECT_EQ(g_RunFlags.shutdownRequested.load(), 1);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 1);
 }
 
 TEST(ShutdownAll, NothingStartedEndsAtOnce) {
@@ -89,7 +89,7 @@ TEST_F(ShutdownEngine, RunningFrameThreadEndsAndIsJoined) {
   game.Cfg().frameThread = 1;
   Idle(Main());
   ASSERT_EQ(Start(), 0);
-  EXPECT_EQ(g_FrameThreadState.load(), kThreadRunning);
+  EXPECT_EQ(g_ThreadStates.frameThreadState.load(), kThreadRunning);
   auto until = Clock::now() + std::chrono::milliseconds(100);
   while (Clock::now() < until) {
     Plat_PumpEvents();
@@ -100,7 +100,7 @@ TEST_F(ShutdownEngine, RunningFrameThreadEndsAndIsJoined) {
   Boot_Shutdown();
   started = false;
   EXPECT_LE(MsSince(t0), 2000);
-  EXPECT_EQ(g_FrameThreadState.load(), kThreadEnded);
+  EXPECT_EQ(g_ThreadStates.frameThreadState.load(), kThreadEnded);
   EXPECT_EQ(g_StartupOutcome.shutdownStuckThreads, 0);
   EXPECT_GT(g_FrameDriver.frameCounter, 0u);
 }
@@ -110,7 +110,7 @@ TEST_F(ShutdownEngine, RunningFrameThreadEndsAndIsJoined) {
 TEST_F(ShutdownEngine, QuietSoundThreadEndsAtTheShutdown) {
   Idle(Main());
   ASSERT_EQ(Start(), 0);
-  ASSERT_EQ(g_SoundThreadState.load(), kThreadRunning);
+  ASSERT_EQ(g_ThreadStates.soundThreadState.load(), kThreadRunning);
   auto until = Clock::now() + std::chrono::milliseconds(200);
   while (Clock::now() < until) {  // the keep-alive's requests taken, then quiet
     Plat_PumpEvents();
@@ -119,7 +119,7 @@ TEST_F(ShutdownEngine, QuietSoundThreadEndsAtTheShutdown) {
   auto t0 = Clock::now();
   Boot_Shutdown();
   started = false;
-  EXPECT_EQ(g_SoundThreadState.load(), kThreadEnded);
+  EXPECT_EQ(g_ThreadStates.soundThreadState.load(), kThreadEnded);
   EXPECT_EQ(g_StartupOutcome.shutdownStuckThreads, 0);
   EXPECT_LE(MsSince(t0), 2000);
 }
@@ -136,7 +136,7 @@ TEST_F(ShutdownEngine, FrameThreadAlreadyEnded) {
   auto t0 = Clock::now();
   Main_MessageLoop();  // ends once the close posted by the thread is taken
   EXPECT_LE(MsSince(t0), 5000);
-  EXPECT_EQ(g_FrameThreadState.load(), kThreadEnded);
+  EXPECT_EQ(g_ThreadStates.frameThreadState.load(), kThreadEnded);
   Boot_Shutdown();
   started = false;
   EXPECT_EQ(g_StartupOutcome.shutdownStuckThreads, 0);

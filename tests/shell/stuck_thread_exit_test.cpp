@@ -45,8 +45,8 @@ constexpr int kHangGuardMs = 60000;
 void StickOnTheReport(int32_t number, int) {
   if (number != 108180) return;
   std::fputs(kMarker, stdout);
-  g_ShutdownRequested = 1;
-  g_QuitRequested = 1;
+  g_RunFlags.shutdownRequested = 1;
+  g_RunFlags.quitRequested = 1;
   for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 

@@ -130,7 +130,7 @@ TEST_F(ThreadRefusalGame, NoSoundThreadStopsTheStartWithOutOfMemory) {
   EXPECT_EQ(Start(), -1);
   EXPECT_EQ(g_LastStep, "soundthread");
   EXPECT_TRUE(errs.Has(100010));
-  EXPECT_EQ(g_SoundThreadState.load(), kThreadNeverStarted);
+  EXPECT_EQ(g_ThreadStates.soundThreadState.load(), kThreadNeverStarted);
   EXPECT_EQ(App_ExitCode(), int(ExitStatus::Error));
 }
 
@@ -154,7 +154,7 @@ TEST_F(ThreadRefusalGame, MovieWithoutItsThreadIsReportedAndNotPlaying) {
   }
   EXPECT_TRUE(errs.Has(100010));
   EXPECT_EQ(Var_GetIntElement(1000, 0), 0);
-  EXPECT_EQ(g_QuitRequested.load(), 1);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 1);
 }
 
 }  // namespace

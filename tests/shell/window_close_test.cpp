@@ -32,7 +32,7 @@ TEST(WindowClose, ModeZeroOnlyRecordsTheRequest) {
   EXPECT_TRUE(Plat_PumpEvents());
   EXPECT_EQ(g_WinRequests.closeRequest.load(), 1);
   EXPECT_NE(rec->handle, nullptr);
-  EXPECT_EQ(g_QuitRequested.load(), 0);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 0);
   EXPECT_EQ(g_YesNoAsked, 0);
 }
 
@@ -44,7 +44,7 @@ TEST(WindowClose, ModeOneNoResumesTheGame) {
   EXPECT_EQ(g_YesNoAsked, 1);
   EXPECT_EQ(g_FrameDriver.frameHold.load(), 0);  // frames held only while the box is up
   EXPECT_EQ(g_WinRequests.quitBoxUp.load(), 0);
-  EXPECT_EQ(g_QuitRequested.load(), 0);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 0);
   EXPECT_NE(rec->handle, nullptr);
 }
 
@@ -53,7 +53,7 @@ TEST(WindowClose, ModeOneBoxThatCannotShowIsNoAnswer) {
   ASSERT_NE(rec, nullptr);
   g_YesNoAnswer = -1;
   EXPECT_EQ(Wnd_ConfirmQuit(rec, kScClose), 0u);
-  EXPECT_EQ(g_QuitRequested.load(), 0);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 0);
 }
 
 TEST(WindowClose, ModeOneYesClosesAndEndsTheLoop) {
@@ -64,7 +64,7 @@ TEST(WindowClose, ModeOneYesClosesAndEndsTheLoop) {
   EXPECT_FALSE(Plat_PumpEvents());  // the quit is taken in the same turn
   EXPECT_EQ(rec->handle, nullptr);
   EXPECT_EQ(g_WindowState[0].load(), -1);
-  EXPECT_EQ(g_QuitRequested.load(), 1);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 1);
 }
 
 TEST(WindowClose, ModeThreeClosesOnlyTheSubWindow) {
@@ -80,7 +80,7 @@ TEST(WindowClose, ModeThreeClosesOnlyTheSubWindow) {
   EXPECT_TRUE(Plat_PumpEvents());
   EXPECT_EQ(sub->handle, nullptr);
   EXPECT_NE(main->handle, nullptr);
-  EXPECT_EQ(g_QuitRequested.load(), 0);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 0);
   EXPECT_TRUE(Plat_PumpEvents());
 }
 
@@ -89,7 +89,7 @@ TEST(WindowClose, ClosingModeQuitsWithoutAsking) {
   ASSERT_NE(rec, nullptr);
   rec->closeMode = 2;
   EXPECT_EQ(Wnd_ConfirmQuit(rec, kScClose), 1u);
-  EXPECT_EQ(g_QuitRequested.load(), 1);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 1);
   EXPECT_EQ(g_YesNoAsked, 0);
 }
 
@@ -97,7 +97,7 @@ TEST(WindowClose, DestroyedFromOutsideStillQuits) {
   WindowRec* rec = MainWindow();
   ASSERT_NE(rec, nullptr);
   Wnd_Destroy(rec);  // no close request went before
-  EXPECT_EQ(g_QuitRequested.load(), 1);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 1);
   EXPECT_FALSE(Plat_PumpEvents());
 }
 
@@ -221,7 +221,7 @@ TEST(WindowClose, DefaultBoxAsksYesOrNo) {
   EXPECT_EQ(MsgBox_DefaultAnswer(seen[0]), 7);  // no screen: No
   answer = 6;
   EXPECT_EQ(Wnd_ConfirmQuit(rec, kScClose), 1u);
-  EXPECT_EQ(g_QuitRequested.load(), 1);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 1);
   MsgBox_SetRecorder({});
 }
 
@@ -280,7 +280,7 @@ TEST(WindowUser, MenuTrayAndSystemCommands) {
   rec->closeMode = 2;
   Win_HandleMessage(rec, e);
   EXPECT_EQ(rec->handle, nullptr);
-  EXPECT_EQ(g_QuitRequested.load(), 1);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 1);
 }
 
 }  // namespace

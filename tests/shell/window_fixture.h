@@ -26,7 +26,7 @@ inline void Box(const char*, const char* text) { g_Boxes.emplace_back(text ? tex
 inline void Error(int32_t number, int quit) {
   g_Errors.push_back(number);
   g_ErrorQuit.push_back(quit);
-  g_QuitRequested = static_cast<uint8_t>(quit);
+  g_RunFlags.quitRequested = static_cast<uint8_t>(quit);
 }
 
 // Installs the recorders, empty: the cases of one process share them.

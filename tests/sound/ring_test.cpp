@@ -109,10 +109,10 @@ TEST_F(Ring, WaitsEndWhenTheThreadIsGoneOrTheEngineQuits) {
   int slot = Snd_Post(node, kSndReqExists, 0);
   ASSERT_GE(slot, 0);
   auto t0 = std::chrono::steady_clock::now();
-  g_SoundThreadState = kThreadEnded;
+  g_ThreadStates.soundThreadState = kThreadEnded;
   EXPECT_FALSE(Snd_WaitDone(slot));
-  g_SoundThreadState = kThreadRunning;
-  g_QuitRequested = 1;
+  g_ThreadStates.soundThreadState = kThreadRunning;
+  g_RunFlags.quitRequested = 1;
   SoundRec playing;
   playing.state = kSndSteady;
   EXPECT_FALSE(Snd_WaitStopped(&playing));
@@ -129,9 +129,9 @@ TEST_F(Ring, DeleteWithARefusedStopLeavesNoRequestForTheFreedNode) {
   ObjNode* a = Node("s0/a");
   ASSERT_TRUE(a);
   g_SndHooks.sndWaitHook = nullptr;
-  g_SoundThreadState = kThreadEnded;  // the stop is refused, the wait ends at once
+  g_ThreadStates.soundThreadState = kThreadEnded;  // the stop is refused, the wait ends at once
   Snd_Post(a, kSndReqSetVolume, 10);
-  g_SoundThreadState = kThreadRunning;
+  g_ThreadStates.soundThreadState = kThreadRunning;
   // Fill the ring with requests for the node, then delete it.
   while (Snd_Post(a, kSndReqSetPan, 100) >= 0) {
   }

@@ -36,8 +36,8 @@ class SoundRig : public fx::GameTest {
     });
     Sys_RegisterCommands();
     g_EngineOptions.soundMode = 1;
-    g_QuitRequested = 0;
-    g_ShutdownRequested = 0;
+    g_RunFlags.quitRequested = 0;
+    g_RunFlags.shutdownRequested = 0;
     g_SoundFocusPaused = 0;
     g_SndHooks.sndFocusHook = nullptr;
     errors.Clear();
@@ -50,7 +50,7 @@ class SoundRig : public fx::GameTest {
   }
   void TearDown() override {
     Snd_ReleaseAll();
-    g_SoundThreadState = kThreadNeverStarted;
+    g_ThreadStates.soundThreadState = kThreadNeverStarted;
     g_SndHooks.sndWaitHook = nullptr;
     g_SndHooks.sndDecodeHook = nullptr;
     g_SndHooks.sndFocusHook = nullptr;
@@ -61,8 +61,8 @@ class SoundRig : public fx::GameTest {
     Snd_ReleaseDevice(true);
     File_StoreClear();
     g_EngineOptions.soundMode = 0;
-    g_QuitRequested = 0;
-    g_ShutdownRequested = 0;
+    g_RunFlags.quitRequested = 0;
+    g_RunFlags.shutdownRequested = 0;
     MsgBox_SetRecorder({});
     Clock_SetManual(false);
     s_rig = nullptr;
@@ -73,7 +73,7 @@ class SoundRig : public fx::GameTest {
   bool Load() {
     LoadGameFiles(files);
     EXPECT_EQ(0, Snd_StartWithoutThread());
-    g_SoundThreadState = kThreadRunning;
+    g_ThreadStates.soundThreadState = kThreadRunning;
     g_SndHooks.sndWaitHook = [] { s_rig->Step(); };
     return !::testing::Test::HasFailure();
   }
@@ -86,7 +86,7 @@ class SoundRig : public fx::GameTest {
     size_t at = out.size();
     out.resize(at + frames * 2);
     PlatAudio_Render(g_DirectSound, out.data() + at, frames);
-    if (g_SoundThreadState != kThreadRunning) return;
+    if (g_ThreadStates.soundThreadState != kThreadRunning) return;
     int32_t r = Snd_RunPass();
     SoundRec* w = Rec(watch);
     if (!startedAt && w && w->state >= kSndRamping) startedAt = Mixed();
@@ -100,7 +100,7 @@ class SoundRig : public fx::GameTest {
   // Frames of the script, each followed by a 10 ms step.
   void Frames(int n) {
     for (int i = 0; i < n; ++i) {
-      if (!g_QuitRequested) Vm_RunFramePasses();
+      if (!g_RunFlags.quitRequested) Vm_RunFramePasses();
       Step();
     }
   }

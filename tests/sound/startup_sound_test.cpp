@@ -25,8 +25,8 @@ class SoundStart : public e2e::EngineGame {
  protected:
   void SetUp() override {
     EngineGame::SetUp();
-    g_QuitRequested = 0;  // a shut-down of an earlier case left them set
-    g_ShutdownRequested = 0;
+    g_RunFlags.quitRequested = 0;  // a shut-down of an earlier case left them set
+    g_RunFlags.shutdownRequested = 0;
   }
   void TearDown() override {
     EngineGame::TearDown();
@@ -57,7 +57,7 @@ TEST_F(SoundStart, OptionalSoundWithoutADeviceRunsSilent) {
   ASSERT_EQ(Start(), 0);
   EXPECT_EQ(g_EngineOptions.soundMode, 0);
   EXPECT_EQ(Frames(5), 5);
-  EXPECT_EQ(g_SoundThreadState, kThreadRunning);
+  EXPECT_EQ(g_ThreadStates.soundThreadState, kThreadRunning);
 }
 
 // The id of this process's thread named `name`, or 0.

@@ -53,9 +53,9 @@ TEST_F(Stream, ChainedOggStopsTheThreadWithItsOwnText) {
   EXPECT_EQ(passError, -1045);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], Text_Utf8ToSjis("複数曲連結OGGには対応していません。"));
-  EXPECT_TRUE(g_QuitRequested);
+  EXPECT_TRUE(g_RunFlags.quitRequested);
   Err_Show(110200, 0);  // a later report with quit flag 0 cannot undo it
-  EXPECT_TRUE(g_ShutdownRequested);
+  EXPECT_TRUE(g_RunFlags.shutdownRequested);
 }
 
 TEST_F(Stream, ToneStaysWholeAcrossHalvesAndLoops) {

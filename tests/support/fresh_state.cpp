@@ -134,22 +134,16 @@ void KeepAll() {
     Fs_ForgetListings();
   });
   // Reports, quit and shut-down flags and the reporter's hooks.
-  Keep(g_QuitRequested);
-  Keep(g_ShutdownRequested);
-  Keep(g_ExitStatus);
-  Keep(g_RestartRequested);
+  Keep(g_RunFlags);
   Keep(g_ErrDialogShown);
   Keep(g_ErrReport);
   Keep(g_ErrHooks);
   // Run state, configuration and input read by every subsystem.
-  Keep(g_AppRunning);
   Keep(g_AppendedBlock);
   Keep(g_EngineOptions);
-  Keep(g_SoundThreadState);
-  Keep(g_FrameThreadState);
+  Keep(g_ThreadStates);
   Keep(g_FrameClock);
-  Keep(g_InactivePaused);
-  Keep(g_RunWhenInactive);
+  Keep(g_InactivePause);
   Keep(g_Input);
   Keep(g_UserSettings);
   Keep(g_Caps);
@@ -226,10 +220,10 @@ void KeepAll() {
 // (cases that only set the state have no thread to wait for).
 void EndFrameThread() {
   bool ended = true;
-  if (g_WinRun.wndFrameThreadRunning && g_FrameThreadState == kThreadRunning) {
-    g_ShutdownRequested = 1;
-    g_QuitRequested = 1;
-    ended = Shutdown_WaitThreadState(g_FrameThreadState, kThreadEndWaitMs);
+  if (g_WinRun.wndFrameThreadRunning && g_ThreadStates.frameThreadState == kThreadRunning) {
+    g_RunFlags.shutdownRequested = 1;
+    g_RunFlags.quitRequested = 1;
+    ended = Shutdown_WaitThreadState(g_ThreadStates.frameThreadState, kThreadEndWaitMs);
   }
   Thread_ReleaseFrameThread(ended);
 }

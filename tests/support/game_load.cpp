@@ -23,7 +23,7 @@ int StartGame(const Files& files, const LoadSteps& steps) {
 }
 
 void RunFrames(int n) {
-  for (int i = 0; i < n && !g_QuitRequested; ++i) Vm_RunFramePasses();
+  for (int i = 0; i < n && !g_RunFlags.quitRequested; ++i) Vm_RunFramePasses();
 }
 
 void IdleLoop(Scene& s, const std::string& label) {

@@ -31,8 +31,8 @@ class MsgGame : public fx::GameTest {
     Clock_SetManual(true, 5000);
     g_Input.keyCounters.counter.fill(0);
     errors.Clear();
-    g_QuitRequested = 0;
-    g_ShutdownRequested = 0;
+    g_RunFlags.quitRequested = 0;
+    g_RunFlags.shutdownRequested = 0;
   }
   void TearDown() override { Clock_SetManual(false); }
 

@@ -250,7 +250,7 @@ TEST_F(MsgGame, MissingLayerIsReported) {
   Frames(1);
   EXPECT_TRUE(Reported(101250));
   EXPECT_EQ(g_MsgCurrent->layer, nullptr);
-  EXPECT_EQ(g_QuitRequested, 1);
+  EXPECT_EQ(g_RunFlags.quitRequested, 1);
 }
 
 // A path that is not found is reported and the old layer stays the message

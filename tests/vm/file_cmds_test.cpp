@@ -30,7 +30,7 @@ struct InFolder {
 
 struct FileRun {
   explicit FileRun(const std::function<void(fx::Scene&)>& body, const std::function<void()>& before = {}) {
-    g_QuitRequested = 0;
+    g_RunFlags.quitRequested = 0;
     fx::Game g;
     g.IntVar(kI, {}, -1).TextVar(kT, {}, "old").IntVar(kA, {8}, -1).TextVar(1003, {1});
     fx::Scene& s = g.Scene(0);

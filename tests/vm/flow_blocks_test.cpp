@@ -23,7 +23,7 @@ TEST_F(FlowGame, IfElseIfElseTakesTheFirstTrueBranch) {
   Idle(s);
   ASSERT_TRUE(Load());
   Frames(1);
-  EXPECT_EQ(g_QuitRequested.load(), 0);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 0);
   for (int k = 0; k < 4; ++k) EXPECT_EQ(I(kV, k), cases[k].v) << "x = " << cases[k].x;
   EXPECT_EQ(SystemTask()->ifDepth, 0);
 }
@@ -54,7 +54,7 @@ TEST_F(FlowGame, FalseElseIfEndingTheChainGoesToTheEnd) {
   game.IntVar(kW);
   ASSERT_TRUE(Load());
   Frames(2);
-  EXPECT_EQ(g_QuitRequested.load(), 0);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 0);
   EXPECT_EQ(I(kV), 0);
   EXPECT_EQ(I(kX), 1);
   EXPECT_EQ(I(kW), 1);
@@ -74,7 +74,7 @@ TEST_F(FlowGame, IfBreakLeavesTwoBlocksAndIfRestartRetests) {
   Idle(s);
   ASSERT_TRUE(Load());
   Frames(1);
-  EXPECT_EQ(g_QuitRequested.load(), 0);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 0);
   EXPECT_EQ(I(kV), 0);
   EXPECT_EQ(I(kX), 5);
   EXPECT_EQ(I(kW), 1);
@@ -97,7 +97,7 @@ TEST_F(FlowGame, LoopCountsAndTheInnermostCounter) {
   Idle(s);
   ASSERT_TRUE(Load());
   Frames(1);
-  EXPECT_EQ(g_QuitRequested.load(), 0);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 0);
   for (int k = 0; k < 4; ++k) {
     EXPECT_EQ(I(kV, k), cases[k].sum) << "count " << cases[k].count;
     EXPECT_EQ(I(kW, k), cases[k].rounds) << "count " << cases[k].count;
@@ -143,7 +143,7 @@ TEST_F(FlowGame, BreakAndContinueAtSeveralDepths) {
   Idle(s);
   ASSERT_TRUE(Load());
   Frames(1);
-  EXPECT_EQ(g_QuitRequested.load(), 0);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 0);
   // Outer rounds 1 and 2: 3 middle x 2 counted = 6 each; round 3: middle 1
   // counts 2, middle 2 counts 1 before the break.
   EXPECT_EQ(I(kV), 6 + 6 + 2 + 1);
@@ -161,7 +161,7 @@ TEST_F(FlowGame, BreakBeyondTheOpenLoopsIsRefused) {
   ErrCapture err;
   Frames(1);
   EXPECT_TRUE(err.Has(101300));
-  EXPECT_EQ(g_QuitRequested.load(), 1);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 1);
 }
 
 namespace {
@@ -187,7 +187,7 @@ TEST_P(FlowNesting, SixtyThreeOpenBlocksAndNoMore) {
   bool ok = depth <= 63;
   EXPECT_EQ(I(kV), ok ? 1 : 0);
   EXPECT_EQ(err.Has(101600), !ok);
-  EXPECT_EQ(g_QuitRequested.load(), ok ? 0 : 1);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), ok ? 0 : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(IfAndLoop, FlowNesting,
@@ -227,7 +227,7 @@ TEST_P(FlowBlockEnd, WithoutAnOpenBlockIsRefused) {
   ErrCapture err;
   Frames(1);
   EXPECT_TRUE(err.Has(error));
-  EXPECT_EQ(g_QuitRequested.load(), 1);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, FlowBlockEnd,

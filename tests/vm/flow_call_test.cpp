@@ -52,7 +52,7 @@ TEST_F(FlowGame, SixteenPassedAndReturnedValuesOfEachKind) {
   s.Return(rints, rdbls, rstrs);
   ASSERT_TRUE(Load());
   Frames(1);
-  EXPECT_EQ(g_QuitRequested.load(), 0);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 0);
   EXPECT_EQ(I(kSumI), 10 * 136);
   EXPECT_DOUBLE_EQ(D(kSumD), 136 + 8.0);
   EXPECT_EQ(T(kText), "abcdefghijklmnop");
@@ -80,7 +80,7 @@ TEST_F(FlowGame, MissingValuesReadZeroWithTheirFlagsClear) {
   s.Return();
   ASSERT_TRUE(Load());
   Frames(1);
-  EXPECT_EQ(g_QuitRequested.load(), 0);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 0);
   const int64_t want[] = {0, 1, 5, 0, 0, 1, 0, 0};  // values are numbered from 1: index 0 reads 0
   for (int k = 0; k < 8; ++k) EXPECT_EQ(I(1200, k), want[k]) << k;
 }
@@ -120,7 +120,7 @@ TEST_F(FlowGame, ReturnAtDepthZeroOfTheSystemTaskIsRefused) {
   ErrCapture err;
   Frames(1);
   EXPECT_TRUE(err.Has(101300));
-  EXPECT_EQ(g_QuitRequested.load(), 1);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 1);
 }
 
 TEST_F(FlowGame, JumpsAndCallsAcrossTwoScenes) {
@@ -142,7 +142,7 @@ TEST_F(FlowGame, JumpsAndCallsAcrossTwoScenes) {
   other.Jump("fin");
   ASSERT_TRUE(Load());
   Frames(1);
-  EXPECT_EQ(g_QuitRequested.load(), 0);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 0);
   EXPECT_EQ(I(1000), 7);
   EXPECT_EQ(I(1001), 2);
   EXPECT_EQ(I(1002), 3);
@@ -165,7 +165,7 @@ TEST_F(FlowGame, LabelNamedAtRunTime) {
   Frames(1);
   EXPECT_EQ(I(1000), 1);
   EXPECT_TRUE(err.Has(108180));
-  EXPECT_EQ(g_QuitRequested.load(), 1);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 1);
 }
 
 TEST_F(FlowGame, JumpInsideACallCountsFromTheCallsBases) {
@@ -184,7 +184,7 @@ TEST_F(FlowGame, JumpInsideACallCountsFromTheCallsBases) {
   s.Return();
   ASSERT_TRUE(Load());
   Frames(1);
-  EXPECT_EQ(g_QuitRequested.load(), 0);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 0);
   EXPECT_EQ(I(1000), 2);
   EXPECT_EQ(SystemTask()->ifDepth, 0);
   EXPECT_EQ(SystemTask()->loopDepth, 0);
@@ -222,7 +222,7 @@ TEST_P(FlowPcCheck, ALabelOutsideItsSceneIsRefused) {
   ErrCapture err;
   Frames(2);
   EXPECT_TRUE(err.Has(900060)) << err.Text();
-  EXPECT_EQ(g_QuitRequested.load(), 1);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 1);
   EXPECT_EQ(I(1000), 0);
 }
 
@@ -256,7 +256,7 @@ TEST_P(FlowFewDoubles, PassAndReturnWithTheirCount) {
   s.Return({}, rdbls, {});
   ASSERT_TRUE(Load());
   Frames(1);
-  EXPECT_EQ(g_QuitRequested.load(), 0);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 0);
   double sum = 0, rsum = 0;
   for (int k = 1; k <= n; ++k) sum += k + 1.5, rsum += k * 0.25;
   EXPECT_DOUBLE_EQ(D(kSumD), sum);  // one double: 2.5

@@ -11,7 +11,7 @@ namespace {
 
 // Main opens an IF and a LOOP, then calls "r"; `routine` fills r.
 int RunRoutine(const std::function<void(fx::Scene&)>& routine, ErrCapture* log) {
-  g_QuitRequested = 0;
+  g_RunFlags.quitRequested = 0;
   fx::Game g;
   g.IntVar(1000);
   fx::Scene& s = g.Scene(0);
@@ -70,7 +70,7 @@ TEST(FlowRoutine, RoutinesOwnBlocksStillWork) {
 
 TEST(FlowRoutine, LoopCountIsEvaluatedByTheLoopWhateverTheTableKind) {
   for (uint8_t kind : {0, 1, 2}) {
-    g_QuitRequested = 0;
+    g_RunFlags.quitRequested = 0;
     fx::Game g;
     g.IntVar(1000);
     fx::Scene& s = g.Scene(0);

@@ -24,7 +24,7 @@ constexpr uint32_t kI = 1000, kD = 1001, kT = 1002, kA = 1003;
 struct HostRun {
   explicit HostRun(const std::function<void(fx::Scene&)>& body, int frames = 1,
                    const std::function<void(fx::Game&)>& more = {}) {
-    g_QuitRequested = 0;
+    g_RunFlags.quitRequested = 0;
     fx::Game g;
     g.IntVar(kI, {}, -1).DoubleVar(kD, {}, -1).TextVar(kT, {}, "old").IntVar(kA, {4}, -1);
     if (more) more(g);

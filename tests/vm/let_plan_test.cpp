@@ -105,7 +105,7 @@ TEST(LetPlan, FallsBackWhereThePlanDoesNotFit) {
 
 // A loop of planned assignments counts as the general one does.
 TEST(LetPlan, LoopOfPlannedAssignments) {
-  g_QuitRequested = 0;
+  g_RunFlags.quitRequested = 0;
   fx::Game g;
   g.IntVar(1000).IntVar(1001, {}, 1);
   fx::Scene& s = g.Scene(0);
@@ -168,7 +168,7 @@ TEST(ShortExpr, FrontEndsMatchTheTokenLoop) {
         EXPECT_EQ(s1.lastNamed, g_Expr.lastNamed) << what;
         EXPECT_EQ(s1.lastSigil, g_Expr.lastSigil) << what;
         EXPECT_EQ(s1.lastIndex, g_Expr.lastIndex) << what;
-        g_QuitRequested = 0;
+        g_RunFlags.quitRequested = 0;
       }
     }
   }

@@ -22,7 +22,7 @@ struct Outcome {
 // 1005 the int target (starting at 1), 1006 double index. The assignment
 // runs three times in LOOP(3), so the counter is 1, 2, 3.
 Outcome RunRead(const fx::Expr& value, uint8_t op, int64_t index, bool counterRecord = true) {
-  g_QuitRequested = 0;
+  g_RunFlags.quitRequested = 0;
   ErrCapture log;
   fx::Game g;
   if (counterRecord) g.IntVar(48);
@@ -45,7 +45,7 @@ Outcome RunRead(const fx::Expr& value, uint8_t op, int64_t index, bool counterRe
   o.i = IntVar(1005);
   o.err = log.First();
   Script_FreeAll();
-  g_QuitRequested = 0;
+  g_RunFlags.quitRequested = 0;
   return o;
 }
 
@@ -111,7 +111,7 @@ TEST(LetRead, StepsWrapLikeTheEvaluator) {
 // Text appends: long texts, a set in between, array elements, resizes and
 // a NUL inside a stored text (the text reads up to it, and so it grows).
 TEST(TextAppend, GrowsInPlaceAndReadsAsBefore) {
-  g_QuitRequested = 0;
+  g_RunFlags.quitRequested = 0;
   fx::Game g;
   g.TextVar(1000).TextVar(1001, {3}, "ab");
   fx::Scene& s = g.Scene(0);
@@ -149,13 +149,13 @@ TEST(TextAppend, GrowsInPlaceAndReadsAsBefore) {
   // Outside the element range or on a number variable: as a set would.
   EXPECT_EQ(Var_AppendStringElementN(1001, 5, "e", 1), -1);
   Script_FreeAll();
-  g_QuitRequested = 0;
+  g_RunFlags.quitRequested = 0;
 }
 
 // A call announcing three integers gets flags only for those it passes,
 // whatever the call before it passed.
 TEST(CallArgs, GivenFlagsDoNotOutliveTheirCall) {
-  g_QuitRequested = 0;
+  g_RunFlags.quitRequested = 0;
   fx::Game g;
   g.IntVar(53, {17}).IntVar(57, {17}).IntVar(1000, {6}).IntVar(1001);
   fx::Scene& s = g.Scene(0);
@@ -173,7 +173,7 @@ TEST(CallArgs, GivenFlagsDoNotOutliveTheirCall) {
   s.Return();
   ASSERT_EQ(LoadGame(g), 0);
   RunFrames(1);
-  EXPECT_EQ(g_QuitRequested.load(), 0);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 0);
   const int64_t want[] = {105, 106, 107, 108, 0, 0};
   for (int k = 0; k < 6; ++k) EXPECT_EQ(IntVar(1000, k), want[k]) << k;
   Script_FreeAll();

@@ -18,7 +18,7 @@ constexpr uint32_t kD = 1000, kI = 1001, kT = 1002, kHist = 1003, kDraw = 1004;
 // int (7), 1002 text, 1003 int[8] and 1004 int.
 struct MathRun {
   explicit MathRun(const std::function<void(fx::Scene&)>& body) {
-    g_QuitRequested = 0;
+    g_RunFlags.quitRequested = 0;
     fx::Game g;
     g.DoubleVar(kD, {}, 7.0).IntVar(kI, {}, 7).TextVar(kT, {}, "").IntVar(kHist, {8}).IntVar(kDraw);
     fx::Scene& s = g.Scene(0);

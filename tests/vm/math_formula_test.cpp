@@ -15,7 +15,7 @@ constexpr uint32_t kA = 1000, kD = 1001, kShort = 1002;
 struct FormulaRun {
   FormulaRun(const std::map<int, int64_t>& a, const std::map<int, double>& d,
              const std::function<void(fx::Scene&)>& body) {
-    g_QuitRequested = 0;
+    g_RunFlags.quitRequested = 0;
     fx::Game g;
     g.IntVar(kA, {8}).DoubleVar(kD, {35}, -1).DoubleVar(kShort, {33}, -1);
     fx::Scene& s = g.Scene(0);

@@ -148,7 +148,7 @@ TEST(ObjTreePaths, ResolveTable) {
       EXPECT_STREQ(out, c.out) << c.cur << " | " << c.path;
     }
     EXPECT_EQ(err.Has(100242), r < 0) << c.path;
-    g_QuitRequested = 0;
+    g_RunFlags.quitRequested = 0;
   }
 }
 
@@ -166,7 +166,7 @@ TEST(ObjTreePaths, LongPathsAreRefusedNotOverrun) {
   std::string longAbs = ":" + std::string(300, 'a') + "/../b";
   ErrCapture err;
   EXPECT_EQ(Obj_ResolvePath(out, longAbs.c_str(), "", false), -1);
-  EXPECT_EQ(g_QuitRequested.load(), 1);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 1);
 }
 
 class ObjTreeFind : public testing::Test {
@@ -194,7 +194,7 @@ TEST_F(ObjTreeFind, GroupBitTellsGroupAndLeafApart) {
   EXPECT_EQ(Obj_FindByPath(root, "a", kObjFindEither), a);
   EXPECT_EQ(Obj_FindByPath(root, "a/sub/x", kObjFindLeaf), x);
   EXPECT_EQ(Obj_FindByPath(root, "a/sub/y", kObjFindLeaf), nullptr);  // silent miss
-  EXPECT_EQ(g_QuitRequested.load(), 0);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 0);
   EXPECT_EQ(Obj_FindGroupByPath("a/sub/y", root), sub);
   EXPECT_EQ(Obj_FindGroupByPath("", root), root);
   EXPECT_EQ(Obj_FindChild(root, "a", 1), a);
@@ -214,13 +214,13 @@ TEST_F(ObjTreeFind, MissingGroupIsAnErrorUnlessQuiet) {
   {
     ErrCapture err;
     EXPECT_EQ(Obj_FindByPath(root, "nope/x", kObjFindLeaf | kObjFindQuiet), nullptr);
-    EXPECT_EQ(g_QuitRequested.load(), 0);
+    EXPECT_EQ(g_RunFlags.quitRequested.load(), 0);
     EXPECT_FALSE(err.Has(100230));
   }
   ErrCapture err;
   EXPECT_EQ(Obj_FindByPath(root, "a/nope/x", kObjFindLeaf), nullptr);
   EXPECT_TRUE(err.Has(100230));
-  EXPECT_EQ(g_QuitRequested.load(), 1);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 1);
 }
 
 namespace {

@@ -46,7 +46,7 @@ void MakePic() {
 
 struct QueryRun {
   explicit QueryRun(const std::function<void(fx::Scene&)>& body) {
-    g_QuitRequested = 0;
+    g_RunFlags.quitRequested = 0;
     fx::Game g;
     g.IntVar(kA, {16}, -9);
     fx::Scene& s = g.Scene(0);

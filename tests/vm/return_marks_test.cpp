@@ -41,7 +41,7 @@ TEST_P(BareReturn, LeavesNoArgumentMarkedGiven) {
   s.Return();
   ASSERT_TRUE(Load());
   Frames(4);
-  EXPECT_EQ(g_QuitRequested.load(), 0);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 0);
   EXPECT_EQ(I(1000), 1);  // the routine ran
   EXPECT_EQ(I(1001), 1);  // and the task after it, to its end
   EXPECT_EQ(MarkedIds(), "");

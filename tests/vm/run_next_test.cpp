@@ -82,7 +82,7 @@ class RunNext : public FlowGame {
  protected:
   bool LoadShape(const Shape& c) {
     game = fx::Game{};
-    g_QuitRequested = 0;
+    g_RunFlags.quitRequested = 0;
     // 53 holds a call's passed integers (17 of them: index 0 and 1..16).
     game.IntVar(53, {17}).IntVar(kV).IntVar(kW);
     fx::Scene& s = Main();
@@ -93,8 +93,8 @@ class RunNext : public FlowGame {
   }
   void TearDown() override {
     g_EngineOptions.debugMode = 0;
-    g_InactivePaused = 0;
-    g_RunWhenInactive = 1;
+    g_InactivePause.inactivePaused = 0;
+    g_InactivePause.runWhenInactive = 1;
     g_VmHooks.vmPauseWaitHook = nullptr;
   }
 };
@@ -106,7 +106,7 @@ int32_t CountGateWait() {
 }
 int32_t QuitInGateWait() {
   ++g_GateWaits;
-  g_QuitRequested = 1;
+  g_RunFlags.quitRequested = 1;
   return 0;
 }
 
@@ -133,15 +133,15 @@ TEST_F(RunNext, DebugModeCountsEveryInstruction) {
 TEST_F(RunNext, EveryInstructionPassesTheInactivePauseGate) {
   for (const Shape& c : kShapes) {
     ASSERT_TRUE(LoadShape(c)) << c.what;
-    g_RunWhenInactive = 0;
-    g_InactivePaused = 1;
+    g_InactivePause.runWhenInactive = 0;
+    g_InactivePause.inactivePaused = 1;
     g_VmHooks.vmPauseWaitHook = CountGateWait;
     g_GateWaits = 0;
     Frames(1);
     EXPECT_EQ(g_GateWaits, c.run) << c.what;
     EXPECT_EQ(I(kV), c.v) << c.what;
     EXPECT_EQ(I(kW), c.w) << c.what;
-    g_InactivePaused = 0;
+    g_InactivePause.inactivePaused = 0;
     Script_FreeAll();
   }
 }
@@ -169,8 +169,8 @@ TEST_F(RunNext, AQuitRequestStopsBeforeTheNextInstruction) {
   Idle(s);
   game.IntVar(kV).IntVar(kW);
   ASSERT_TRUE(Load());
-  g_RunWhenInactive = 0;
-  g_InactivePaused = 1;
+  g_InactivePause.runWhenInactive = 0;
+  g_InactivePause.inactivePaused = 1;
   g_VmHooks.vmPauseWaitHook = QuitInGateWait;
   g_GateWaits = 0;
   Frames(1);
@@ -185,7 +185,7 @@ TEST_F(RunNext, AQuitRequestStopsBeforeTheNextInstruction) {
 TEST_F(RunNext, AnErrorInAChainedInstructionNamesItsOwnLine) {
   for (bool afterAssignment : {true, false}) {
     game = fx::Game{};
-    g_QuitRequested = 0;
+    g_RunFlags.quitRequested = 0;
     fx::Scene& s = Main();
     s.Loop(fx::Int(2));
     s.Call("r");
@@ -205,7 +205,7 @@ TEST_F(RunNext, AnErrorInAChainedInstructionNamesItsOwnLine) {
     EXPECT_EQ(I(kV), afterAssignment ? 1 : 0);
     Script_FreeAll();
   }
-  g_QuitRequested = 0;
+  g_RunFlags.quitRequested = 0;
 }
 
 // A planned assignment as the scene's last instruction: it runs, and the
@@ -213,7 +213,7 @@ TEST_F(RunNext, AnErrorInAChainedInstructionNamesItsOwnLine) {
 TEST_F(RunNext, AnAssignmentThatEndsTheSceneRunsOffItsEnd) {
   for (bool step : {true, false}) {
     game = fx::Game{};
-    g_QuitRequested = 0;
+    g_RunFlags.quitRequested = 0;
     fx::Scene& s = Main();
     s.Let(fx::Var(kV), step ? fx::Add(fx::Var(kV), fx::Int(3)) : fx::Int(3));
     game.IntVar(kV);
@@ -224,7 +224,7 @@ TEST_F(RunNext, AnAssignmentThatEndsTheSceneRunsOffItsEnd) {
     EXPECT_EQ(I(kV), 3) << step;
     Script_FreeAll();
   }
-  g_QuitRequested = 0;
+  g_RunFlags.quitRequested = 0;
 }
 
 // A bare RETURN leaves no returned values behind, whatever the routine

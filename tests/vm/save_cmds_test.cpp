@@ -28,7 +28,7 @@ constexpr uint32_t kI = 1000, kD = 1001, kT = 1002, kIA = 1003, kDA = 1004, kTA 
 struct SaveRun {
   SaveRun(const std::string& dir, const std::function<void(fx::Scene&)>& body,
           const std::function<void()>& before = {}) {
-    g_QuitRequested = 0;
+    g_RunFlags.quitRequested = 0;
     g_UserSettings.savePath = dir + "/";
     fx::Game g;
     g.IntVar(kI).DoubleVar(kD).TextVar(kT).IntVar(kIA, {2, 3}).DoubleVar(kDA, {4}).TextVar(kTA, {3});

@@ -225,7 +225,7 @@ TEST(SceneLoad, UnknownCommandNumbersRunTheUnknownHandler) {
   EXPECT_EQ(Scene_Code(0)->handlers[1][0], Cmd_Unknown);
   RunFrames(1);
   EXPECT_EQ(log.First(), 900050);
-  EXPECT_EQ(g_QuitRequested, 1);
+  EXPECT_EQ(g_RunFlags.quitRequested, 1);
 }
 
 TEST(SceneLoad, AnUnassignedNumberReportsWhenRun) {

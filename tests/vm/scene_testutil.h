@@ -63,7 +63,7 @@ struct LetOutcome {
 // loaded variables), runs two frames and reads the target back.
 inline LetOutcome RunLetIn(const fx::Game& g, fx::Scene& s, uint32_t target, const fx::Expr& value, uint8_t op,
                            const std::function<void()>& tamper = {}) {
-  g_QuitRequested = 0;
+  g_RunFlags.quitRequested = 0;
   ErrCapture log;
   s.Let(fx::Var(int32_t(target)), value, op);
   EndWithWait(s);
@@ -79,7 +79,7 @@ inline LetOutcome RunLetIn(const fx::Game& g, fx::Scene& s, uint32_t target, con
   o.s = t.type == 3 ? StrVar(target) : "";
   o.err = log.First();
   Script_FreeAll();
-  g_QuitRequested = 0;
+  g_RunFlags.quitRequested = 0;
   return o;
 }
 

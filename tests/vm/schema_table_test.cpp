@@ -59,7 +59,7 @@ TEST(SchemaTable, EveryNumberHasItsHandler) {
 
 // The argument-only commands fetch (so their checks apply) and go on.
 TEST(SchemaTable, ArgumentOnlyCommandsGoOn) {
-  g_QuitRequested = 0;
+  g_RunFlags.quitRequested = 0;
   fx::Game g;
   g.IntVar(1000);
   fx::Scene& s = g.Scene(0);

@@ -18,7 +18,7 @@ constexpr uint32_t kS = 1000, kT = 1001, kI = 1002, kD = 1003, kArr = 1004, kTex
 struct StrRun {
   explicit StrRun(const std::function<void(fx::Scene&)>& body,
                   const std::function<void(fx::Game&)>& more = {}) {
-    g_QuitRequested = 0;
+    g_RunFlags.quitRequested = 0;
     MsgBox_SetRecorder([this](const MsgBoxRequest& r) {
       boxes.push_back(r.text);
       return 1;

@@ -27,7 +27,7 @@ struct SysVarRun {
   };
   SysVarRun(const std::vector<Read>& ints, const std::vector<Read>& texts,
             const std::function<void(fx::Game&)>& extra = {}) {
-    g_QuitRequested = 0;
+    g_RunFlags.quitRequested = 0;
     fx::Game g;
     fx::Scene& s = g.Scene(0);
     s.Label("SYSTEM_START");
@@ -254,7 +254,7 @@ TEST(SysVar, EngineAndWindowEventWordsAreReadOnly) {
   g_WinRequests.menuCommand = 30001;
   g_WinRequests.lastKeyDown = 13;
   for (int32_t n : {3, 114, 117, 118, 119, 120, 132, 145, 146}) {
-    g_QuitRequested = 0;
+    g_RunFlags.quitRequested = 0;
     fx::Game g;
     g.IntVar(uint16_t(n));
     fx::Scene& s = g.Scene(0);

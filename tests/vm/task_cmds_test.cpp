@@ -30,7 +30,7 @@ TEST_F(FlowGame, StartedTasksGetTheirStartValuesAndEndByReturn) {
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->key, 1);
   Frames(1);
-  EXPECT_EQ(g_QuitRequested.load(), 0);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 0);
   EXPECT_EQ(I(1000, 0), 7);
   EXPECT_EQ(I(1000, 1), 9);
   EXPECT_EQ(I(1000, 2), 0);
@@ -55,7 +55,7 @@ TEST_F(FlowGame, TasksInterleaveInKeyOrder) {
   }
   ASSERT_TRUE(Load());
   Frames(5);
-  EXPECT_EQ(g_QuitRequested.load(), 0);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 0);
   const int64_t want[] = {2, 1, 2, 1, 2, 1, 0};
   for (int k = 0; k < 7; ++k) EXPECT_EQ(I(kLog, k), want[k]) << k;
 }
@@ -130,7 +130,7 @@ TEST_F(FlowGame, EndingTasks) {
   Frames(2);
   EXPECT_EQ(I(1000), 1);  // ending another task did not yield
   Frames(1);
-  EXPECT_EQ(g_QuitRequested.load(), 0);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 0);
   EXPECT_EQ(I(1000), 1);
   EXPECT_EQ(I(1001), 0);
   EXPECT_EQ(TaskNode("a"), nullptr);
@@ -165,7 +165,7 @@ TEST_P(FlowTaskErrors, AreReported) {
   ErrCapture err;
   Frames(1);
   EXPECT_TRUE(err.Has(c.error)) << err.Text();
-  EXPECT_EQ(g_QuitRequested.load(), 1);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FlowTaskErrors, testing::Range(0, 7));
@@ -198,7 +198,7 @@ TEST_F(FlowGame, QueriesAnswerFactsOfATask) {
   Idle(s.Label("idleq"), "qloop");
   ASSERT_TRUE(Load());
   Frames(1);
-  EXPECT_EQ(g_QuitRequested.load(), 0);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 0);
   const int64_t want[] = {1, 0, 0, 5, 3, 0, 1};
   for (int k = 0; k < 7; ++k) EXPECT_EQ(I(1000, k), want[k]) << k;
   EXPECT_EQ(T(1001), "main.txt");
@@ -325,7 +325,7 @@ TEST_F(FlowGame, StateStringFrameDepthsAreBounded) {
     EXPECT_EQ(Task_DecodeState(copy, bad.data(), bad.size()), 1) << at;
   }
   EXPECT_TRUE(err.Has(900000));
-  g_QuitRequested = 0;
+  g_RunFlags.quitRequested = 0;
   // A restorable depth deeper than the open blocks gets its frames.
   std::string deep = state;
   deep.replace(32, 2, "af");  // the loop restores IF depth 5
@@ -437,6 +437,6 @@ TEST_F(FlowGame, StateStringBoundsAreExact) {
       EXPECT_EQ(t->callDepth, 0);
       EXPECT_EQ(t->pc, 1u);
     }
-    g_QuitRequested = 0;
+    g_RunFlags.quitRequested = 0;
   }
 }

@@ -224,7 +224,7 @@ TEST_F(TaskRunner, SystemTaskRunningPastItsEndStaysWithoutScene) {
   ASSERT_EQ(Task_SystemNode(), sys);
   EXPECT_EQ(Rec(sys)->hasScene, 0);
   EXPECT_NE(sys->parent, nullptr);
-  g_QuitRequested = 0;
+  g_RunFlags.quitRequested = 0;
   Pass();  // skipped from now on
   EXPECT_EQ(g_Log, (std::vector<std::string>{"SYSTEM0"}));
 }
@@ -236,7 +236,7 @@ TEST_F(TaskRunner, RunningPastTheLastInstructionEndsTheTask) {
   ErrCapture err;
   Pass();
   EXPECT_TRUE(err.Has(900060));
-  EXPECT_EQ(g_QuitRequested.load(), 1);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 1);
   EXPECT_EQ(root->childCount, before - 1);
   (void)n;  // freed after the pass
   EXPECT_EQ(g_Log, (std::vector<std::string>{"off0", "off1"}));
@@ -246,7 +246,7 @@ TEST_F(TaskRunner, QuitStopsEveryTask) {
   MemScene s({LogYield, LogYield});
   AddTask(root, "a", 1, s);
   AddTask(root, "b", 2, s);
-  g_QuitRequested = 1;
+  g_RunFlags.quitRequested = 1;
   Pass();
   EXPECT_TRUE(g_Log.empty());
 }
@@ -254,8 +254,8 @@ TEST_F(TaskRunner, QuitStopsEveryTask) {
 TEST_F(TaskRunner, StepGateRunsTheCommandWhilePausedWithoutAWaiter) {
   MemScene s({LogYield, LogYield});
   AddTask(root, "g", 1, s);
-  g_RunWhenInactive = 0;
-  g_InactivePaused = 1;  // handler array 0: the gate steps into array 1
+  g_InactivePause.runWhenInactive = 0;
+  g_InactivePause.inactivePaused = 1;  // handler array 0: the gate steps into array 1
   Pass();
   EXPECT_EQ(g_Log, (std::vector<std::string>{"g0"}));
 }
@@ -314,7 +314,7 @@ TEST_F(TaskRunner, DebugModeAsksToQuitOnceTheMouseVisitedAllFourCorners) {
     Pass();
     EXPECT_EQ(g_Asked, k == 3 ? 1 : 0) << k;
   }
-  EXPECT_EQ(g_QuitRequested.load(), 1);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 1);
   EXPECT_EQ(g_VmRun.debugCornerMask, 0);
   PlatMouse_SetFake(false);
 }

@@ -18,7 +18,7 @@ constexpr uint32_t kA = 1000, kB = 1001, kT = 1002;
 // t and the first error.
 std::string RunLet(const fx::Expr& value, uint8_t op, const std::string* a, const std::string* b,
                    const std::string* t, int* err) {
-  g_QuitRequested = 0;
+  g_RunFlags.quitRequested = 0;
   ErrCapture log;
   fx::Game g;
   g.TextVar(kA, {1}).TextVar(kB, {1}).TextVar(kT, {1});  // one element, for the element reads
@@ -35,7 +35,7 @@ std::string RunLet(const fx::Expr& value, uint8_t op, const std::string* a, cons
   std::string out = StrVar(kT);
   *err = log.First();
   Script_FreeAll();
-  g_QuitRequested = 0;
+  g_RunFlags.quitRequested = 0;
   return out;
 }
 
@@ -92,7 +92,7 @@ TEST(TextConcat, ANumberPlusATextFailsAndLeavesTheTarget) {
 // v += 53[k] in a routine given two integers: planned and evaluated alike,
 // indices outside 1..2 reading 0.
 int64_t RunPassedRead(int64_t index, bool planned, int* plannedCount) {
-  g_QuitRequested = 0;
+  g_RunFlags.quitRequested = 0;
   ErrCapture log;
   fx::Game g;
   g.IntVar(53, {17}).IntVar(1000, {}, 100);
@@ -112,7 +112,7 @@ int64_t RunPassedRead(int64_t index, bool planned, int* plannedCount) {
   int64_t v = IntVar(1000);
   EXPECT_EQ(log.First(), 0) << index;
   Script_FreeAll();
-  g_QuitRequested = 0;
+  g_RunFlags.quitRequested = 0;
   return v;
 }
 

@@ -12,7 +12,7 @@ namespace {
 // and 49 (read-only).
 struct GameRun {
   explicit GameRun(const std::function<void(fx::Scene&)>& body, const std::function<void(fx::Game&)>& more = {}) {
-    g_QuitRequested = 0;  // cases of a table run in one process
+    g_RunFlags.quitRequested = 0;  // cases of a table run in one process
     fx::Game g;
     g.IntVar(1000, {}, 10).IntVar(1001, {4}, 1).DoubleVar(1002, {}, 1.5).TextVar(1003, {}, "ab");
     g.TextVar(1004, {2}, "x").IntVar(53, {17}).IntVar(49).IntVar(1005).IntVar(1006).IntVar(1007);

@@ -14,7 +14,7 @@ constexpr uint32_t kInts = 1000, kDbls = 1001, kTexts = 1002, kGrid = 1003, kOut
 // "a" "あいう" "", 1003 int[3][4], 1004 int (-9), 1005 double (-9), 1006 text.
 struct InfoRun {
   explicit InfoRun(const std::function<void(fx::Scene&)>& body) {
-    g_QuitRequested = 0;
+    g_RunFlags.quitRequested = 0;
     fx::Game g;
     g.IntVar(kInts, {4}).DoubleVar(kDbls, {3}).TextVar(kTexts, {3}).IntVar(kGrid, {3, 4});
     g.IntVar(kOutI, {}, -9).DoubleVar(kOutD, {}, -9).TextVar(kOutT, {}, "keep");

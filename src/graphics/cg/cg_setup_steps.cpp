@@ -158,7 +158,7 @@ int Cg_ApplyImage(CgState& st) {
     }
     Layer_MarkDirty(st.node);
     if (Cg_SetImageFile(r, Arg_Str(a::kFile, ""), 1) != 0) {
-      g_QuitRequested = 1;
+      g_RunFlags.quitRequested = 1;
       return -1;
     }
     Layer_MarkDirty(st.node);  // the new image may be larger than the old one
@@ -173,7 +173,7 @@ int Cg_ApplyImage(CgState& st) {
       if (m->width != r->width || m->height != r->height) {
         static const std::string text = Text_Utf8ToSjis("レイヤ画像とマスクレイヤ画像のサイズが異なります。");
         Sys_MessageBoxF(nullptr, "%s", text.c_str());
-        g_QuitRequested = 1;
+        g_RunFlags.quitRequested = 1;
         return -1;
       }
       size_t n = size_t(r->width) * r->height;

@@ -16,7 +16,7 @@ namespace {
 // Runs the engine proper: the start-up sequence, the message loop and the
 // ordered shut-down. Returns the exit code of the loop.
 //
-// Sys_Startup, and when it returns 0 the message loop until g_AppRunning is
+// Sys_Startup, and when it returns 0 the message loop until g_RunFlags.appRunning is
 // cleared, then Boot_Shutdown.
 int Boot_RunEngine() { return Sys_RunEngine(); }
 
@@ -25,8 +25,8 @@ int Boot_RunEngine() { return Sys_RunEngine(); }
 // the signal handler: it only stores to lock-free atomics.
 void OnQuitSignal(int) {
   static_assert(std::atomic<uint8_t>::is_always_lock_free);
-  g_ShutdownRequested = 1;
-  g_QuitRequested = 1;
+  g_RunFlags.shutdownRequested = 1;
+  g_RunFlags.quitRequested = 1;
 }
 
 int Finish(int code) {
@@ -64,7 +64,7 @@ int Boot_Run(int argc, char** argv) {
   if (g_AppendedBlock.screenSaverMode && Boot_HandleScreenSaverArgs(argc, argv) != 0) return Finish(0);
   int code = Boot_RunEngine();
   Boot_ReleaseMutexes();
-  if (g_RestartRequested) Boot_Restart(g_Process.modulePathHost);
+  if (g_RunFlags.restartRequested) Boot_Restart(g_Process.modulePathHost);
   return code;
 }
 

@@ -95,7 +95,7 @@ namespace {
 int RunFrameSteps() {
   g_FrameDriver.frameCounter += 1;
   if (g_FrameDriver.frameHold) return 0;
-  if (g_QuitRequested) return 1;
+  if (g_RunFlags.quitRequested) return 1;
   Win_TakePendingRedraws();
   if (g_FrameDriver.redrawCountdown) {
     g_FrameDriver.redrawCountdown -= 1;
@@ -105,7 +105,7 @@ int RunFrameSteps() {
   // Vm_RunFramePasses clears g_VmRun.vmPassAgain, counts the pass and runs the
   // task root again while a command asks for it, stopping at a quit.
   Vm_RunFramePasses();
-  if (g_QuitRequested) return 1;
+  if (g_RunFlags.quitRequested) return 1;
   Cg_CommitPendingState(g_TreeRoots[kTreeLayer].root);
   Movie_PresentFrame();
   // Once a movie stops covering the screen every window is drawn whole
@@ -123,7 +123,7 @@ int RunFrameSteps() {
   if (DrawingAllowed() && PresentWindows()) return 1;
   Menu_RunPendingPopup();
   g_FrameDriver.frameSkip = pendingSkip;
-  return g_QuitRequested;
+  return g_RunFlags.quitRequested;
 }
 
 }  // namespace

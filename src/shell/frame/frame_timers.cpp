@@ -6,7 +6,7 @@
 static uint32_t s_pauseStart = 0;
 
 void App_BeginInactivePause() {
-  g_InactivePaused = 1;
+  g_InactivePause.inactivePaused = 1;
   s_pauseStart = Clock_Ms32();
 }
 
@@ -15,17 +15,17 @@ void App_EndInactivePause() {
   uint32_t d = Clock_Ms32() - s_pauseStart;
   for (PlayTimer& t : g_FrameClock.playTimers)
     if (t.running) t.offset += d;
-  g_InactivePaused = 0;
+  g_InactivePause.inactivePaused = 0;
   s_pauseStart = 0;
 }
 
 void App_UpdateInactivePause(bool mainWindowActive) {
-  if (g_RunWhenInactive) {
-    g_InactivePaused = 0;
+  if (g_InactivePause.runWhenInactive) {
+    g_InactivePause.inactivePaused = 0;
     return;
   }
-  if (!mainWindowActive && !g_InactivePaused)
+  if (!mainWindowActive && !g_InactivePause.inactivePaused)
     App_BeginInactivePause();
-  else if (mainWindowActive && g_InactivePaused)
+  else if (mainWindowActive && g_InactivePause.inactivePaused)
     App_EndInactivePause();
 }

@@ -24,7 +24,7 @@ constexpr uint32_t kDisplayLostGraceMs = 1000;
 
 void SetFrameThreadState(uint8_t state) {
   std::lock_guard<std::mutex> lock(g_SoundLock);
-  g_FrameThreadState = state;
+  g_ThreadStates.frameThreadState = state;
 }
 
 // Main thread: a lock's socket was readable at the last wait, or no wait
@@ -90,15 +90,15 @@ void ServeFrontRequest() {
 bool Drain() {
   ServeFrontRequest();
   if (Plat_PumpEvents()) return true;
-  g_AppRunning = 0;
+  g_RunFlags.appRunning = 0;
   return false;
 }
 
 }  // namespace
 
 void App_RequestQuit() {
-  g_QuitRequested = 1;
-  g_ShutdownRequested = 1;
+  g_RunFlags.quitRequested = 1;
+  g_RunFlags.shutdownRequested = 1;
   // The window records belong to the main thread, which may be destroying
   // the main window this moment; from the frame thread the flags are all it
   // takes: the message loop sees them on its next turn and closes the
@@ -134,13 +134,13 @@ void Main_SleepInFrame(uint32_t ms) {
 }
 
 void Main_MessageLoop() {
-  g_AppRunning = 1;
+  g_RunFlags.appRunning = 1;
   g_FrontWaiting = true;
   g_LastSampleMs = 0;
   if (!Drain()) return;
   bool quitPosted = false;
-  while (g_AppRunning) {
-    if (g_QuitRequested || g_ShutdownRequested) {
+  while (g_RunFlags.appRunning) {
+    if (g_RunFlags.quitRequested || g_RunFlags.shutdownRequested) {
       // Whoever asked for the quit, the main window must close for the
       // loop to end; a quit set outside a frame (a start-up report, the
       // frame thread) has not necessarily asked it to.
@@ -160,8 +160,8 @@ void App_FrameThreadMain() {
   t_OnFrameThread = true;
   SetFrameThreadState(kThreadRunning);
   // The sticky shut-down flag ends the loop even when a later report with
-  // quit flag 0 cleared g_QuitRequested.
-  while (!g_ShutdownRequested) {
+  // quit flag 0 cleared g_RunFlags.quitRequested.
+  while (!g_RunFlags.shutdownRequested) {
     if (Main_RunFrame()) break;
     // A held frame returns at once; without a pause the thread would spin
     // at full speed for as long as the quit box is up.
@@ -194,18 +194,18 @@ void Thread_ReleaseFrameThread(bool ended) {
 }
 
 int32_t App_WaitInactivePause() {
-  while (g_InactivePaused) {
-    if (g_QuitRequested || g_ShutdownRequested || !g_AppRunning) return 1;
+  while (g_InactivePause.inactivePaused) {
+    if (g_RunFlags.quitRequested || g_RunFlags.shutdownRequested || !g_RunFlags.appRunning) return 1;
     if (Plat_IsMainThread()) {
       if (!Plat_PumpEvents()) {
-        g_AppRunning = 0;
+        g_RunFlags.appRunning = 0;
         return 1;
       }
       Main_PollInput();
     }
     WindowRec* main = g_WindowRecs[0];
     App_UpdateInactivePause(main && main->active);
-    if (g_InactivePaused) Clock_SleepMs(10);
+    if (g_InactivePause.inactivePaused) Clock_SleepMs(10);
   }
   return 0;
 }
@@ -216,13 +216,13 @@ int32_t App_WaitInactivePause() {
 // platform then ends the process without the static destructors that would
 // pull the workers' state from under them.
 void App_OnDisplayLost() {
-  g_ShutdownRequested = 1;
-  g_QuitRequested = 1;
+  g_RunFlags.shutdownRequested = 1;
+  g_RunFlags.quitRequested = 1;
   Snd_WakeThread();
   uint32_t start = Clock_Ms32();
   while (Clock_Ms32() - start < kDisplayLostGraceMs) {
-    bool sound = g_SoundThreadState == kThreadRunning;
-    bool frame = !t_OnFrameThread && g_FrameThreadState == kThreadRunning;
+    bool sound = g_ThreadStates.soundThreadState == kThreadRunning;
+    bool frame = !t_OnFrameThread && g_ThreadStates.frameThreadState == kThreadRunning;
     if (!sound && !frame) return;
     Clock_SleepMs(5);
   }

@@ -84,7 +84,7 @@ void PresentMain(WindowRec* rec, const LayerImage* root, const ScreenView& v) {
 // null) until the commit.
 void PresentFrameLocked(WindowRec* rec, ObjNode* rootNode) {
   const LayerImage* root = Layer_Record(rootNode);
-  if (g_QuitRequested || !rec || !rec->handle || !root || !root->pixels) return;
+  if (g_RunFlags.quitRequested || !rec || !rec->handle || !root || !root->pixels) return;
   if (root->drawBox[2] - root->drawBox[0] + 1 <= 0 || root->drawBox[3] - root->drawBox[1] + 1 <= 0)
     return;
   bool main = rec->index == 0;
@@ -108,7 +108,7 @@ void Present_Frame(WindowRec* rec, ObjNode* rootNode) {
 }
 
 int Present_Window(WindowRec* rec) {
-  if (!rec) return g_QuitRequested;
+  if (!rec) return g_RunFlags.quitRequested;
   // Size changes asked for by the window procedure take effect here, on the
   // thread that also writes into the buffer.
   if (rec->index == 0) Screen_ApplyPendingBuffer();
@@ -116,7 +116,7 @@ int Present_Window(WindowRec* rec) {
   // nothing new to show (most frames) takes no lock.
   LayerImage* root = Layer_Record(rec->layerSet);
   bool empty = !rec->showAtFirstFrame || !root || !root->visible;
-  if (empty ? !rec->presented : !root->subtreeDirty) return g_QuitRequested;
+  if (empty ? !rec->presented : !root->subtreeDirty) return g_RunFlags.quitRequested;
   // From here to the commit the window cannot be destroyed under us.
   std::unique_lock<std::mutex> hold = PlatPresent_LockWindows();
   if (empty) {
@@ -128,7 +128,7 @@ int Present_Window(WindowRec* rec) {
     rec->presented = 1;
     PresentFrameLocked(rec, rec->layerSet);
   }
-  return g_QuitRequested;
+  return g_RunFlags.quitRequested;
 }
 
 void Present_FreeGdiBuffers() {}

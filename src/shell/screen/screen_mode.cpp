@@ -168,7 +168,7 @@ int Screen_EnterFullScreenGdi(WindowRec* rec, int32_t display) {
     g_WndUi.box("", text);
   } else {
     // Reported without clearing a quit that is already on its way.
-    g_WndUi.error(105210, g_QuitRequested ? 1 : 0);
+    g_WndUi.error(105210, g_RunFlags.quitRequested ? 1 : 0);
   }
   return -1;
 }
@@ -215,7 +215,7 @@ int Screen_EnterWindowedGdi(WindowRec* rec) {
   TraceText("DirectX を使用せずに通常スクリーン切替処理開始します.");
   PlatWin_LeaveFullscreen(rec->handle);
   PlatMenuBar_Detach(rec->handle, false);  // the strip is the window's again
-  if (!g_QuitRequested) {
+  if (!g_RunFlags.quitRequested) {
     uint32_t style = Win_GetStyle(rec);
     style &= ~kWsPopup;
     style |= kWsCaption | kWsSysMenu | kWsMinimizeBox;

@@ -95,12 +95,12 @@ bool Shutdown_RunBounded(void (*fn)(), uint32_t ms) {
 }
 
 void Boot_ShutdownAll() {
-  g_ShutdownRequested = 1;
-  g_QuitRequested = 1;
+  g_RunFlags.shutdownRequested = 1;
+  g_RunFlags.quitRequested = 1;
   Snd_WakeThread();  // a quiet sound thread sleeps until told
-  bool soundEnded = Shutdown_WaitThreadState(g_SoundThreadState, kThreadEndWaitMs);
+  bool soundEnded = Shutdown_WaitThreadState(g_ThreadStates.soundThreadState, kThreadEndWaitMs);
   if (!soundEnded) ReportStuck("the sound thread");
-  bool frameEnded = Shutdown_WaitThreadState(g_FrameThreadState, kThreadEndWaitMs);
+  bool frameEnded = Shutdown_WaitThreadState(g_ThreadStates.frameThreadState, kThreadEndWaitMs);
   if (!frameEnded) ReportStuck("the frame thread");
   Thread_ReleaseFrameThread(frameEnded);
   bool workersEnded = frameEnded && Shutdown_RunBounded(Gfx_StopWorkers, kThreadEndWaitMs);

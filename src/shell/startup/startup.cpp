@@ -240,8 +240,8 @@ int StepObjectRoots() {
 // What the sound thread's focus pause follows.
 SndFocusInputs SoundFocusInputs() {
   SndFocusInputs in;
-  in.runWhenInactive = g_RunWhenInactive != 0;
-  in.inactivePaused = g_InactivePaused != 0;
+  in.runWhenInactive = g_InactivePause.runWhenInactive != 0;
+  in.inactivePaused = g_InactivePause.inactivePaused != 0;
   WindowRec* rec = g_WindowRecs[0];
   in.mainActive = !rec || rec->active != 0;
   return in;
@@ -393,11 +393,11 @@ bool Startup_ReplaceStep(const char* name, StartupStepFn fn) {
 }
 
 int Sys_Startup() {
-  g_AppRunning = 1;  // until the message loop takes the quit
+  g_RunFlags.appRunning = 1;  // until the message loop takes the quit
   // A start in a process that already ran the engine (a test program)
   // begins like a fresh one.
-  g_QuitRequested = 0;
-  g_ShutdownRequested = 0;
+  g_RunFlags.quitRequested = 0;
+  g_RunFlags.shutdownRequested = 0;
   g_StartupOutcome.startupEndedEarly = 0;
   for (int i = 0; i < kStepCount; ++i) {
     if (g_StartupTraceHook) g_StartupTraceHook(g_Steps[i].name);

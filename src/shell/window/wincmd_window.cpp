@@ -122,7 +122,7 @@ int ApplyLayerSet(WindowRec* rec) {
     static const std::string kText =
         Text_Utf8ToSjis("サイズが 0x0 のレイヤセットを表示対象に指定することは出来ません。");
     Sys_MessageBoxF("", "%s", kText.c_str());
-    g_QuitRequested = 1;
+    g_RunFlags.quitRequested = 1;
     return -1;
   }
   rec->layerSet = node;

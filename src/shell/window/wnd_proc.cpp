@@ -124,7 +124,7 @@ void HandleGone(WindowRec* rec) {
   if (rec->index == 0) {
     Sys_Trace("the main window was destroyed by another program: the engine ends");
     rec->closeMode = 2;
-    g_ShutdownRequested = 1;
+    g_RunFlags.shutdownRequested = 1;
     if (Wnd_ConfirmQuit(rec, kScClose)) Wnd_Destroy(rec);
     return;
   }
@@ -255,7 +255,7 @@ uint32_t ConfirmClose(WindowRec* rec) {
     mode = rec->closeMode;
   }
   if (mode == 3) return 1;
-  g_QuitRequested = 1;
+  g_RunFlags.quitRequested = 1;
   return 1;
 }
 
@@ -318,7 +318,7 @@ void Wnd_DestroyMenuAndQuit(WindowRec* rec) {
   if (rec->closeMode == 3) return;
   // Whatever destroyed the window, the threads must see the quit to end:
   // the loop's end without it would leave the shut-down waiting for ever.
-  g_QuitRequested = 1;
+  g_RunFlags.quitRequested = 1;
   Plat_PostQuit();
 }
 

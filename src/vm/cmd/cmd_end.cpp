@@ -21,11 +21,11 @@ constexpr CmdSchemaEntry kShellCmds[] = {
 
 int32_t Cmd_End() {
   if (Cmd_FetchArgs(kCmdEnd) != 0) return -1;
-  if (Arg_Given(kEndArgRestart)) g_RestartRequested = uint8_t(Arg_Int(kEndArgRestart, 0));
+  if (Arg_Given(kEndArgRestart)) g_RunFlags.restartRequested = uint8_t(Arg_Int(kEndArgRestart, 0));
   // The script's own end is an orderly quit: a later report with quit flag
   // 0 must not take it back.
-  g_QuitRequested = 1;
-  g_ShutdownRequested = 1;
+  g_RunFlags.quitRequested = 1;
+  g_RunFlags.shutdownRequested = 1;
   return 0;
 }
 

@@ -58,7 +58,7 @@ char* TextBuf(int s) {
   if (!g_Expr.texts[s]) {
     g_Expr.texts[s] = static_cast<char*>(std::malloc(kExprTextSize));
     if (!g_Expr.texts[s]) {
-      g_QuitRequested = 1;
+      g_RunFlags.quitRequested = 1;
       Fail(100010);
       return nullptr;
     }

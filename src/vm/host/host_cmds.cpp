@@ -97,7 +97,7 @@ int32_t Cmd_Settings() {
     g_VmHostHooks.setBlockScreenSaver(uint8_t(Arg_Int(kSetSaver, 0)));
   if (Arg_Given(kSetInactive)) {
     bool active = !g_VmHostHooks.mainWindowActive || g_VmHostHooks.mainWindowActive();
-    if (active) g_RunWhenInactive = uint8_t(Arg_Int(kSetInactive, 0));
+    if (active) g_InactivePause.runWhenInactive = uint8_t(Arg_Int(kSetInactive, 0));
   }
   if (Arg_Given(kSetWidth) && Arg_Given(kSetHeight)) {
     int32_t w = int32_t(Arg_Int(kSetWidth, 0)), h = int32_t(Arg_Int(kSetHeight, 0));

@@ -86,7 +86,7 @@ int32_t LabelOf(const ArgDesc* d, bool jump) {
   }
   char name[kExprTextSize];
   int32_t len = Flow_EvalText(d, name);
-  if (g_QuitRequested) return -1;
+  if (g_RunFlags.quitRequested) return -1;
   int32_t label = Label_Find(name, size_t(len < 0 ? 0 : len));
   if (label < 0) Err_ScriptF(108180, 1, name);
   return label;
@@ -148,7 +148,7 @@ int32_t Cmd_Call() {
   if (t->code.argc[i] > 1) {
     FillValues(pass, kGroupPassInt, counts, kCallFirstId, pass->passInt, pass->passDbl, pass->passStr);
   }
-  if (g_QuitRequested) return -1;
+  if (g_RunFlags.quitRequested) return -1;
   int32_t label = LabelOf(ld, false);
   if (label < 0) return -1;
   CallFrame* ret = t->callFrames[d + 1];
@@ -187,7 +187,7 @@ int32_t Cmd_ReturnValues() {
     SetCounts(f, kGroupRetInt, counts);
     if (t->code.argc[i] > 0) FillValues(f, kGroupRetInt, counts, kReturnFirstId, f->retInt, f->retDbl, f->retStr);
   }
-  if (g_QuitRequested) return -1;
+  if (g_RunFlags.quitRequested) return -1;
   t->callDepth = int8_t(n - 1);
   if (!Task_MoveToScene(t, f->retScene)) return -1;
   return Task_SetPc(t, f->retPc) ? 0 : -1;

@@ -51,7 +51,7 @@ int32_t Cmd_If() {
   f->endPc = DescPc(2);
   t->ifDepth = int8_t(d + 1);
   int64_t taken = Flow_EvalInt(cond);
-  if (g_QuitRequested) return -1;
+  if (g_RunFlags.quitRequested) return -1;
   if (taken) return 0;
   uint32_t next = DescPc(1);
   return Task_SetPc(t, next ? next : f->endPc) ? 0 : -1;
@@ -64,7 +64,7 @@ int32_t Cmd_ElseIf() {
   const ArgDesc* cond = Flow_Desc(0);
   if (!cond) return 0;  // a plain ELSE: enter the branch
   int64_t taken = Flow_EvalInt(cond);
-  if (g_QuitRequested) return -1;
+  if (g_RunFlags.quitRequested) return -1;
   if (taken) return 0;
   uint32_t next = DescPc(1);
   return Task_SetPc(t, next ? next : top->endPc) ? 0 : -1;

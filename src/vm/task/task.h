@@ -96,9 +96,9 @@ struct CurTask {
   ObjNode* node;
   uint32_t instr;
 };
-// The inactive pause g_InactivePaused and the run-when-inactive option
-// g_RunWhenInactive are declared in base/engine_state.h; the handler array
-// is g_RunWhenInactive | !g_InactivePaused.
+// The inactive pause g_InactivePause.inactivePaused and the run-when-inactive option
+// g_InactivePause.runWhenInactive are declared in base/engine_state.h; the handler array
+// is g_InactivePause.runWhenInactive | !g_InactivePause.inactivePaused.
 // g_EngineOptions.debugMode (the configuration's debug byte) is the
 // start-up's (base/engine_state.h).
 
@@ -136,7 +136,7 @@ extern VmHooks g_VmHooks;
 
 // ---- What the frame driver and the other folders call ----------------------
 // One frame's script work: passes over the task root while a command asks for
-// another, stopping at g_QuitRequested.
+// another, stopping at g_RunFlags.quitRequested.
 void Vm_RunFramePasses();
 // Connects the error place hook to the current task (scene file, line).
 void Vm_InstallErrPlace();

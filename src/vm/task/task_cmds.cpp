@@ -84,7 +84,7 @@ int32_t Cmd_TaskStart() {
       return -1;
     }
     node = Obj_FindByPath(g_TreeRoots[kTreeTask].root, path, kObjFindLeaf);
-    if (!node && g_QuitRequested) return -1;
+    if (!node && g_RunFlags.quitRequested) return -1;
     if (node && !node->record) node = nullptr;  // not a task
   }
   int64_t key = node ? node->key : 1;

@@ -32,5 +32,5 @@ void Vm_DebugCountCommand() {
   g_VmRun.debugCornerMask = 0;
   if (!g_VmHooks.vmAskYesNoHook) return;
   static const std::string kAsk = Text_Utf8ToSjis("終了します。よろしいですか？");
-  if (g_VmHooks.vmAskYesNoHook(kAsk.c_str()) == 1) g_QuitRequested = 1;
+  if (g_VmHooks.vmAskYesNoHook(kAsk.c_str()) == 1) g_RunFlags.quitRequested = 1;
 }

@@ -38,7 +38,7 @@ bool StillWaiting(TaskRec* t) {
 void RunTask(TaskRec* t, ObjNode* node) {
   g_VmRun.vmLastResult = 0;
   for (;;) {
-    if (g_QuitRequested.load(std::memory_order_relaxed)) return;
+    if (g_RunFlags.quitRequested.load(std::memory_order_relaxed)) return;
     uint32_t i = t->pc;
     if (i >= t->code.count) {
       // Running off the end of a scene: stop the task instead of calling
@@ -80,7 +80,7 @@ int32_t Vm_RunTasks(ObjNode* node) {
   ++g_RunDepth;
   // Last child first: the greatest order key runs first.
   for (size_t k = g_RunSnapshot.size(); k > base; --k) {
-    if (g_QuitRequested.load(std::memory_order_relaxed)) break;
+    if (g_RunFlags.quitRequested.load(std::memory_order_relaxed)) break;
     ObjNode* child = g_RunSnapshot[k - 1];
     if (child->parent != node) continue;  // ended or moved during the pass
     auto* t = static_cast<TaskRec*>(child->record);
@@ -108,15 +108,15 @@ void Vm_RunFramePasses() {
   for (int n = 0; n < kVmMaxPassesPerFrame; ++n) {
     g_VmRun.vmPassAgain = 0;
     ++g_VmRun.vmPassCounter;
-    if (Vm_RunTasks(root)) g_QuitRequested = 1;
-    if (g_QuitRequested || !g_VmRun.vmPassAgain) break;
+    if (Vm_RunTasks(root)) g_RunFlags.quitRequested = 1;
+    if (g_RunFlags.quitRequested || !g_VmRun.vmPassAgain) break;
   }
 }
 
 int32_t Vm_StepGate() {
   // The engine's inactive pause waits here; once it ends the instruction
   // runs from the command handlers.
-  if (g_InactivePaused && g_VmHooks.vmPauseWaitHook) {
+  if (g_InactivePause.inactivePaused && g_VmHooks.vmPauseWaitHook) {
     if (g_VmHooks.vmPauseWaitHook()) return 1;
   }
   TaskRec* t = g_VmRun.curTask.task;

@@ -1,7 +1,7 @@
-// An atomic that copies as a value: loads the source and stores it. The
-// shell groups its flags shared between threads into plain structs (the
-// window procedure's requests, the frame driver's counters), and a struct of
-// these copies as a whole, so a snapshot or a reset to the start values
+// An atomic that copies as a value: loads the source and stores it. Flags
+// shared between threads are grouped into plain structs (the run's stop
+// requests, the window procedure's requests, the frame driver's counters),
+// and a struct of these copies as a whole, so a snapshot or a reset to the start values
 // (`g_X = {}`) is one assignment. A copy is field by field, not one atomic
 // step over the struct: only for moments when no other thread writes.
 #pragma once
