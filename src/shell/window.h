@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "base/base.h"
-#include "base/atomic_value.h"
 
 struct ObjNode;
 struct LayerImage;

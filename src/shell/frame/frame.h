@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "base/base.h"
-#include "base/atomic_value.h"
 #include "vm/vm.h"
 
 // ---- Frame counters (frame_driver.cpp; written by the thread running frames)
