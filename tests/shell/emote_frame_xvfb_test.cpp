@@ -24,6 +24,10 @@ constexpr int kW = 160, kH = 120;
 // How long the character plays before the log is read; a bound on the
 // window coming up (a sanitized engine on a loaded machine takes seconds).
 constexpr int kPlayMs = 3000;
+// Draws to wait for past kPlayMs: a loaded machine (a sanitizer build beside
+// other builds) can spend most of kPlayMs loading the scene.
+constexpr int kDrawsWanted = 24;
+constexpr int kDrawsBoundMs = 30000;
 constexpr int kShownBoundMs = 20000;
 constexpr int kEndBoundMs = 20000;
 
@@ -46,6 +50,12 @@ std::vector<Call> ReadLog(const std::string& path) {
 }
 
 bool Starts(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+int CountDraws(const std::vector<Call>& calls) {
+  int n = 0;
+  for (const Call& c : calls) n += Starts(c.line, "121 ");
+  return n;
+}
 
 class EmoteFrameXvfb : public fx::EngineProcessTest {};
 
@@ -80,6 +90,9 @@ TEST_F(EmoteFrameXvfb, APlayingCharacterIsDrawnEveryFrameAndMovesWithTheClock) {
   ASSERT_TRUE(why.empty()) << why;
   int code = -2;
   usleep(kPlayMs * 1000);
+  // The check below looks at the frames after the tenth draw: let enough
+  // of them run however slowly the scene loaded.
+  fx::WaitFor([&] { return CountDraws(ReadLog(log)) >= kDrawsWanted; }, kDrawsBoundMs);
   ASSERT_TRUE(Terminate(kEndBoundMs, &code)) << "still running after SIGTERM";
 
   // From the tenth draw to the last: the frames the engine ran while the
