@@ -199,7 +199,7 @@ inline CmdHandler* Vm_HandlerArray(const TaskRec* t) {
 // a planned assignment. Only those two chain: a call never into a call, an
 // assignment never into an assignment or a call, so chains are at most
 // three handlers deep (a call, an assignment, then any other).
-int32_t Cmd_Call();
+//
 // What every such run checks first, besides the pc: not in debug mode, no
 // quit request, no pause holding tasks at the gate.
 [[gnu::always_inline]] inline bool Vm_MayRunNextInline() {
@@ -207,13 +207,18 @@ int32_t Cmd_Call();
          (g_InactivePause.inactivePaused.load(std::memory_order_relaxed) == 0 ||
           g_InactivePause.runWhenInactive.load(std::memory_order_relaxed) != 0);
 }
+// Runs handler `h` as instruction `next`, with the pc and instruction index
+// the runner sets before it calls a handler.
+[[gnu::always_inline]] inline int32_t Vm_RunAt(TaskRec* t, uint32_t next, CmdHandler h) {
+  t->pc = next + 1;
+  g_VmRun.curTask.instr = next;
+  return h();
+}
 [[gnu::always_inline]] inline int32_t Vm_RunNextInline(TaskRec* t, uint32_t next, CmdHandler never) {
   if (t->pc != next || next >= t->code.count || !Vm_MayRunNextInline()) return 0;
   CmdHandler h = t->code.handlers[1][next];
   if (h == never) return 0;
-  t->pc = next + 1;
-  g_VmRun.curTask.instr = next;
-  return h();
+  return Vm_RunAt(t, next, h);
 }
 
 // ---- Task and flow commands -------------------------------------------------

@@ -96,9 +96,7 @@ namespace {
     VarOp_IntTable[p.assign](t, x);
   }
   if (!p.next || task->pc != i + 1 || !Vm_MayRunNextInline()) return 0;
-  task->pc = i + 2;
-  g_VmRun.curTask.instr = i + 1;
-  return p.next();
+  return Vm_RunAt(task, i + 1, p.next);
 }
 }  // namespace
 
@@ -114,10 +112,6 @@ int32_t Cmd_LetPlanned() {
   // The next instruction (a loop's end, a return) runs from here, without
   // the runner's round trip, as Vm_RunNextInline runs it; the step moved
   // no pc, and the loader vetted the handler.
-  if (p.next && Vm_MayRunNextInline()) {
-    task->pc = i + 2;
-    g_VmRun.curTask.instr = i + 1;
-    return p.next();
-  }
+  if (p.next && Vm_MayRunNextInline()) return Vm_RunAt(task, i + 1, p.next);
   return 0;
 }
