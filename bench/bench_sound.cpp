@@ -525,7 +525,11 @@ BENCHMARK(BM_CommandToFirstSampleWav)->Unit(benchmark::kMillisecond)->Iterations
 void BM_Mix32WavVoices(benchmark::State& st) { MixVoices(st, false); }
 void BM_Mix32OggVoices(benchmark::State& st) { MixVoices(st, true); }
 BENCHMARK(BM_Mix32WavVoices)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Mix32OggVoices)->Unit(benchmark::kMillisecond);
+// The Ogg figures of the summary run three seconds each: their fastest
+// second out of a hundred or more is steady where one of ten moved by a
+// third with what else the machine ran.
+constexpr double kOggMinSeconds = 3;
+BENCHMARK(BM_Mix32OggVoices)->Unit(benchmark::kMillisecond)->MinTime(kOggMinSeconds);
 
 void BM_MixerOnly32Voices(benchmark::State& st) { MixOnly(st, kRate); }
 void BM_MixerOnly32VoicesResampled(benchmark::State& st) { MixOnly(st, kRate / 2); }
@@ -557,9 +561,9 @@ BENCHMARK(BM_Mix8Voices)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainMix8Voices)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mix32Voices)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainMix32Voices)->Unit(benchmark::kMillisecond);
-BENCHMARK(OggStreamSecond)->Name("BM_OggStreamSecond")->Unit(benchmark::kMillisecond);
-BENCHMARK(OvReadSecond)->Name("BM_OvReadSecond")->Unit(benchmark::kMillisecond);
-BENCHMARK(OvRead32InTurn)->Name("BM_OvRead32InTurn")->Unit(benchmark::kMillisecond);
+BENCHMARK(OggStreamSecond)->Name("BM_OggStreamSecond")->Unit(benchmark::kMillisecond)->MinTime(kOggMinSeconds);
+BENCHMARK(OvReadSecond)->Name("BM_OvReadSecond")->Unit(benchmark::kMillisecond)->MinTime(kOggMinSeconds);
+BENCHMARK(OvRead32InTurn)->Name("BM_OvRead32InTurn")->Unit(benchmark::kMillisecond)->MinTime(kOggMinSeconds);
 
 }  // namespace
 

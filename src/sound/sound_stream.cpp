@@ -229,10 +229,7 @@ void SeekWav(const DecodeInput& in, DecodeState& st, int32_t ms) {
 // Reads up to `chunk` bytes of PCM at the decoder position into `dst`: the
 // bytes read, 0 at the end, or a negative decoder error.
 long ReadPcm(const DecodeInput& in, DecodeState& st, OggVorbis_File* vf, uint8_t* dst, uint32_t chunk) {
-  if (vf) {
-    int section = 0;
-    return ov_read(vf, reinterpret_cast<char*>(dst), int(chunk), 0, 2, 1, &section);
-  }
+  if (vf) return Snd_OggReadPcm16(vf, dst, chunk);
   if (st.decoderPos >= in.pcmSize) return 0;
   uint32_t n = std::min(chunk, in.pcmSize - st.decoderPos);
   n -= n % in.align;
