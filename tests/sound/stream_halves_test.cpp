@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,7 @@ struct SquareCase {
   uint16_t channels;
   int level;  // of a square wave, whose edges the codec overshoots
 };
+void PrintTo(const SquareCase& c, std::ostream* os) { *os << c.channels << " channel(s), level " << c.level; }
 class OggSquare : public OggHalves, public testing::WithParamInterface<SquareCase> {};
 
 TEST_P(OggSquare, HalvesAreTheLibrarysSamples) {
