@@ -177,14 +177,17 @@ ObjNode* Task_SystemNode();
 int32_t Vm_RunTasks(ObjNode* node);
 // Handler array 0's entry for every instruction.
 int32_t Vm_StepGate();
+// Whether the inactive pause holds tasks at the step gate: paused, and the
+// game did not ask to run while inactive. The pause is rare, so the common
+// case tests one flag.
+[[gnu::always_inline]] inline bool Vm_PauseHoldsTasks() {
+  return g_InactivePause.inactivePaused.load(std::memory_order_relaxed) != 0 &&
+         g_InactivePause.runWhenInactive.load(std::memory_order_relaxed) == 0;
+}
 // The handler array the runner calls into: array 1 unless the inactive pause
-// holds the task at the step gate (array 0). The pause is rare, so the
-// common case tests one flag.
+// holds the task at the step gate (array 0).
 inline CmdHandler* Vm_HandlerArray(const TaskRec* t) {
-  if (g_InactivePause.inactivePaused.load(std::memory_order_relaxed) != 0 &&
-      g_InactivePause.runWhenInactive.load(std::memory_order_relaxed) == 0) [[unlikely]] {
-    return t->code.handlers[0];
-  }
+  if (Vm_PauseHoldsTasks()) [[unlikely]] return t->code.handlers[0];
   return t->code.handlers[1];
 }
 // Runs instruction `next` straight from the handler of the instruction
@@ -204,8 +207,7 @@ inline CmdHandler* Vm_HandlerArray(const TaskRec* t) {
 // quit request, no pause holding tasks at the gate.
 [[gnu::always_inline]] inline bool Vm_MayRunNextInline() {
   return !g_EngineOptions.debugMode && !g_RunFlags.quitRequested.load(std::memory_order_relaxed) &&
-         (g_InactivePause.inactivePaused.load(std::memory_order_relaxed) == 0 ||
-          g_InactivePause.runWhenInactive.load(std::memory_order_relaxed) != 0);
+         !Vm_PauseHoldsTasks();
 }
 // Runs handler `h` as instruction `next`, with the pc and instruction index
 // the runner sets before it calls a handler.

@@ -146,6 +146,24 @@ TEST_F(RunNext, EveryInstructionPassesTheInactivePauseGate) {
   }
 }
 
+// A game that asked to run while inactive is not held by the pause: no
+// instruction waits at the gate, and the values are the same.
+TEST_F(RunNext, RunningWhileInactiveSkipsTheGate) {
+  for (const Shape& c : kShapes) {
+    ASSERT_TRUE(LoadShape(c)) << c.what;
+    g_InactivePause.runWhenInactive = 1;
+    g_InactivePause.inactivePaused = 1;
+    g_VmHooks.vmPauseWaitHook = CountGateWait;
+    g_GateWaits = 0;
+    Frames(1);
+    EXPECT_EQ(g_GateWaits, 0) << c.what;
+    EXPECT_EQ(I(kV), c.v) << c.what;
+    EXPECT_EQ(I(kW), c.w) << c.what;
+    g_InactivePause.inactivePaused = 0;
+    Script_FreeAll();
+  }
+}
+
 // Without debug mode or the pause the values are the same, and a wait after
 // an assignment still ends the turn.
 TEST_F(RunNext, ValuesAndTurnsAreTheSameWithoutDebugMode) {
