@@ -129,38 +129,23 @@ TEST_F(RunNext, DebugModeCountsEveryInstruction) {
 
 // While the inactive pause holds tasks at the gate, every instruction passes
 // the gate's wait, the one after a planned assignment too; a yield after it
-// still ends the turn.
+// still ends the turn. A game that asked to run while inactive is not held:
+// no instruction waits. The values are the same either way.
 TEST_F(RunNext, EveryInstructionPassesTheInactivePauseGate) {
-  for (const Shape& c : kShapes) {
-    ASSERT_TRUE(LoadShape(c)) << c.what;
-    g_InactivePause.runWhenInactive = 0;
-    g_InactivePause.inactivePaused = 1;
-    g_VmHooks.vmPauseWaitHook = CountGateWait;
-    g_GateWaits = 0;
-    Frames(1);
-    EXPECT_EQ(g_GateWaits, c.run) << c.what;
-    EXPECT_EQ(I(kV), c.v) << c.what;
-    EXPECT_EQ(I(kW), c.w) << c.what;
-    g_InactivePause.inactivePaused = 0;
-    Script_FreeAll();
-  }
-}
-
-// A game that asked to run while inactive is not held by the pause: no
-// instruction waits at the gate, and the values are the same.
-TEST_F(RunNext, RunningWhileInactiveSkipsTheGate) {
-  for (const Shape& c : kShapes) {
-    ASSERT_TRUE(LoadShape(c)) << c.what;
-    g_InactivePause.runWhenInactive = 1;
-    g_InactivePause.inactivePaused = 1;
-    g_VmHooks.vmPauseWaitHook = CountGateWait;
-    g_GateWaits = 0;
-    Frames(1);
-    EXPECT_EQ(g_GateWaits, 0) << c.what;
-    EXPECT_EQ(I(kV), c.v) << c.what;
-    EXPECT_EQ(I(kW), c.w) << c.what;
-    g_InactivePause.inactivePaused = 0;
-    Script_FreeAll();
+  for (uint8_t runWhenInactive : {0, 1}) {
+    for (const Shape& c : kShapes) {
+      ASSERT_TRUE(LoadShape(c)) << c.what;
+      g_InactivePause.runWhenInactive = runWhenInactive;
+      g_InactivePause.inactivePaused = 1;
+      g_VmHooks.vmPauseWaitHook = CountGateWait;
+      g_GateWaits = 0;
+      Frames(1);
+      EXPECT_EQ(g_GateWaits, runWhenInactive ? 0 : c.run) << c.what << ", run while inactive " << int(runWhenInactive);
+      EXPECT_EQ(I(kV), c.v) << c.what;
+      EXPECT_EQ(I(kW), c.w) << c.what;
+      g_InactivePause.inactivePaused = 0;
+      Script_FreeAll();
+    }
   }
 }
 
