@@ -77,6 +77,17 @@ struct LetPlan {
   CmdHandler next = nullptr;
 };
 
+// A CALL by a label found at load that passes only integer literals (and
+// announces no doubles or texts): what the call puts in its pass frame,
+// decided once, so the run neither fetches nor evaluates. Built by the
+// scene loader; the handler stays Cmd_Call, which looks for the plan.
+struct CallPlan {
+  int32_t label = 0;
+  uint8_t ints = 0;  // integer values announced (the packed count)
+  uint8_t given[kCallValueCount + 1] = {};  // [k]: integer k was given (1..ints)
+  int64_t value[kCallValueCount + 1] = {};  // [k]: its value, 0 when not given
+};
+
 // The scene arrays a task runs from; copied from the SceneRec into the task
 // whenever the task enters the scene.
 struct SceneCode {
@@ -89,6 +100,7 @@ struct SceneCode {
   uint32_t exprSize = 0;
   const uint32_t* lines = nullptr;       // per instruction: source line
   const LetPlan* const* letPlan = nullptr;  // per instruction, or null
+  const CallPlan* const* callPlan = nullptr;  // per instruction, or null
 };
 
 // One scene, loaded on first use and kept for the run. `code` points into
@@ -104,6 +116,8 @@ struct SceneRec {
   std::vector<uint32_t> lines;
   std::vector<LetPlan> letPlans;
   std::vector<const LetPlan*> letPlanAt;  // per instruction (null: none)
+  std::vector<CallPlan> callPlans;
+  std::vector<const CallPlan*> callPlanAt;  // per instruction (null: none)
   ~SceneRec();
 };
 

@@ -231,6 +231,9 @@ int32_t Cmd_Wait();          // 102
 int32_t Cmd_Jump();          // 43
 int32_t Cmd_Call();          // 44
 int32_t Cmd_ReturnValues();  // 77
+// Builds the plan of one call instruction (labels already resolved, ranges
+// checked by the loader); false when it is not a shape a plan covers.
+bool Call_MakePlan(const ArgDesc* desc, uint8_t argc, uint16_t counts, const uint8_t* expr, CallPlan* out);
 int32_t Cmd_If();            // 45
 int32_t Cmd_ElseIf();        // 11
 int32_t Cmd_IfSkipToEnd();   // 46

@@ -31,6 +31,9 @@ constexpr uint32_t kVarFirstUser = 1000;
 // Records in g_VarTable (qvt.qbn's count + 1) at most.
 constexpr uint32_t kVarTableMax = 1u << 20;
 
+// Passed and returned values of each kind (integer, double, text) of a call.
+constexpr int kCallValueCount = 16;
+
 // Labels: first-candidate index per top byte of the name hash.
 constexpr int kLabelBuckets = 256;
 // A jump's descriptor length field holds label index + this bit once the

@@ -266,3 +266,36 @@ TEST_P(FlowFewDoubles, PassAndReturnWithTheirCount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, FlowFewDoubles, testing::Values(1, 2, 3));
+
+// A call or RETURN that announces values and gives none: the values read 0
+// with their flags clear, never what the last call passed or returned in
+// the same frames. One double announced takes the call's evaluating path,
+// none the planned one.
+class FlowNoneGiven : public FlowGame, public testing::WithParamInterface<int> {};
+
+TEST_P(FlowNoneGiven, AnnouncedValuesReadZeroNotTheLastCallsValues) {
+  CallVars(game);
+  game.IntVar(1200, {10});
+  fx::Scene& s = Main();
+  s.Call("f", {fx::Int(7), fx::Int(8), fx::Int(9)});
+  s.Cmd("call", {{"label", fx::Text("g")}}, fx::Scene::PackCounts(3, GetParam(), 0));
+  const fx::Expr after[] = {fx::Elem(60, {fx::Int(1)}), fx::Elem(60, {fx::Int(2)}), fx::Elem(64, {fx::Int(1)}),
+                            fx::Elem(64, {fx::Int(2)})};
+  for (int k = 0; k < 4; ++k) s.Let(fx::Elem(1200, {fx::Int(6 + k)}), after[k]);
+  Idle(s);
+  s.Label("f");
+  s.Return({fx::Int(70), fx::Int(80)});
+  s.Label("g");
+  for (int k = 0; k < 3; ++k) {
+    s.Let(fx::Elem(1200, {fx::Int(k)}), fx::Elem(53, {fx::Int(k + 1)}));
+    s.Let(fx::Elem(1200, {fx::Int(3 + k)}), fx::Elem(57, {fx::Int(k + 1)}));
+  }
+  s.Cmd("return", {}, fx::Scene::PackCounts(2, 0, 0));
+  ASSERT_TRUE(Load());
+  Frames(1);
+  EXPECT_EQ(g_RunFlags.quitRequested.load(), 0);
+  EXPECT_EQ(SystemTask()->callDepth, 0);
+  for (int k = 0; k < 10; ++k) EXPECT_EQ(I(1200, k), 0) << "element " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, FlowNoneGiven, testing::Values(0, 1));

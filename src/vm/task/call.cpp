@@ -125,32 +125,10 @@ int32_t Cmd_Jump() {
   return Flow_GotoLabel(g_VmRun.curTask.task, label, true) ? 0 : -1;
 }
 
-int32_t Cmd_Call() {
-  TaskRec* t = g_VmRun.curTask.task;
-  uint32_t i = g_VmRun.curTask.instr;
-  if (Cmd_FetchArgsFrom(44, t->code.desc[i], t->code.argc[i], t->code.expr, true)) return -1;
-  int d = t->callDepth;
-  if (d + 1 > kVmMaxOpenDepth) return Flow_ErrDepth(44);
-  const ArgDesc* ld = LabelDesc(t, i);
-  if (!ld) {
-    Err_ScriptF(108180, 1, "");
-    return -1;
-  }
-  // Frames stay once made (d + 2 < kTaskFrameSlots by the depth limit).
-  static_assert(kVmMaxOpenDepth + 1 < kTaskFrameSlots);
-  if ((!t->callFrames[d + 1] || !t->callFrames[d + 2]) &&
-      (!Flow_EnsureCallFrame(t, d + 1) || !Flow_EnsureCallFrame(t, d + 2))) {
-    return -1;
-  }
-  CallFrame* pass = t->callFrames[d + 2];
-  const ValueCounts counts = UnpackCounts(t->code.extra[i]);
-  SetCounts(pass, kGroupPassInt, counts);
-  if (t->code.argc[i] > 1) {
-    FillValues(pass, kGroupPassInt, counts, kCallFirstId, pass->passInt, pass->passDbl, pass->passStr);
-  }
-  if (g_RunFlags.quitRequested) return -1;
-  int32_t label = LabelOf(ld, false);
-  if (label < 0) return -1;
+namespace {
+// Keeps the return information in frame d+1 and moves to the routine; the
+// depth, the frames and the passed values are done.
+[[gnu::always_inline]] inline int32_t EnterRoutine(TaskRec* t, uint32_t i, int d, int32_t label) {
   CallFrame* ret = t->callFrames[d + 1];
   ret->retPc = i + 1;
   ret->retScene = t->scene;
@@ -162,6 +140,90 @@ int32_t Cmd_Call() {
   // The routine's first instruction runs from here, without the runner's
   // round trip (a call first in a routine goes back to the runner).
   return Vm_RunNextInline(t, t->pc, Cmd_Call);
+}
+
+// Makes sure frames d+1 and d+2 exist (frames stay once made; d + 2 <
+// kTaskFrameSlots by the depth limit).
+[[gnu::always_inline]] inline bool CallFramesReady(TaskRec* t, int d) {
+  static_assert(kVmMaxOpenDepth + 1 < kTaskFrameSlots);
+  return (t->callFrames[d + 1] && t->callFrames[d + 2]) ||
+         (Flow_EnsureCallFrame(t, d + 1) && Flow_EnsureCallFrame(t, d + 2));
+}
+
+// A call from its plan: the same frames as the fetching path below, with
+// the literals copied in. Nothing is fetched, so the last fetch's marks are
+// cleared here and no argument stays readable after the call.
+int32_t CallPlanned(TaskRec* t, uint32_t i, const CallPlan& p) {
+  Cmd_FetchNoArgs();
+  int d = t->callDepth;
+  if (d + 1 > kVmMaxOpenDepth) return Flow_ErrDepth(44);
+  if (!CallFramesReady(t, d)) return -1;
+  CallFrame* pass = t->callFrames[d + 2];
+  SetCounts(pass, kGroupPassInt, ValueCounts{p.ints, 0, 0});
+  for (int k = 1; k <= p.ints; ++k) {
+    pass->passInt[k] = p.value[k];
+    pass->groups[kGroupPassInt][k] = p.given[k];
+  }
+  if (g_RunFlags.quitRequested) return -1;
+  return EnterRoutine(t, i, d, p.label);
+}
+}  // namespace
+
+bool Call_MakePlan(const ArgDesc* desc, uint8_t argc, uint16_t counts, const uint8_t* expr, CallPlan* out) {
+  const ValueCounts c = UnpackCounts(counts);
+  if (c.dbls || c.strs) return false;
+  CallPlan p;
+  p.ints = uint8_t(c.ints);
+  bool haveLabel = false;
+  for (int s = 0; s < argc; ++s) {
+    const ArgDesc& d = desc[s];
+    if (d.id == 0) {
+      // One label, found at load (its index in the type and operator bytes).
+      uint16_t label = uint16_t(d.type | (d.op << 8));
+      if (haveLabel || !label) return false;
+      p.label = label;
+      haveLabel = true;
+      continue;
+    }
+    // An integer announced by the counts, read in integer arithmetic, with
+    // no range check, and written as one literal.
+    const int k = d.id - kCallFirstId + 1;
+    if (k < 1 || k > c.ints || (d.type != 1 && d.type != 3)) return false;
+    if (g_CmdTable.argKinds[44][d.id] != 0 || g_CmdTable.argChecks[44][d.id] != 0) return false;
+    ShortIntExpr e;
+    if (!Expr_DecodeShortInt(expr + d.offset, d.length, &e) || e.varA || e.binop) return false;
+    // A later descriptor of the same id wins, as the fetch's marks do.
+    p.value[k] = e.litA;
+    p.given[k] = 1;
+  }
+  if (!haveLabel) return false;
+  *out = p;
+  return true;
+}
+
+int32_t Cmd_Call() {
+  TaskRec* t = g_VmRun.curTask.task;
+  uint32_t i = g_VmRun.curTask.instr;
+  if (const CallPlan* const* plans = t->code.callPlan; plans && plans[i]) return CallPlanned(t, i, *plans[i]);
+  if (Cmd_FetchArgsFrom(44, t->code.desc[i], t->code.argc[i], t->code.expr, true)) return -1;
+  int d = t->callDepth;
+  if (d + 1 > kVmMaxOpenDepth) return Flow_ErrDepth(44);
+  const ArgDesc* ld = LabelDesc(t, i);
+  if (!ld) {
+    Err_ScriptF(108180, 1, "");
+    return -1;
+  }
+  if (!CallFramesReady(t, d)) return -1;
+  CallFrame* pass = t->callFrames[d + 2];
+  const ValueCounts counts = UnpackCounts(t->code.extra[i]);
+  SetCounts(pass, kGroupPassInt, counts);
+  // Every announced value is written, given or not: a frame keeps the last
+  // call's values otherwise.
+  FillValues(pass, kGroupPassInt, counts, kCallFirstId, pass->passInt, pass->passDbl, pass->passStr);
+  if (g_RunFlags.quitRequested) return -1;
+  int32_t label = LabelOf(ld, false);
+  if (label < 0) return -1;
+  return EnterRoutine(t, i, d, label);
 }
 
 int32_t Cmd_ReturnValues() {
@@ -185,7 +247,7 @@ int32_t Cmd_ReturnValues() {
   } else {
     const ValueCounts counts = UnpackCounts(packed);
     SetCounts(f, kGroupRetInt, counts);
-    if (t->code.argc[i] > 0) FillValues(f, kGroupRetInt, counts, kReturnFirstId, f->retInt, f->retDbl, f->retStr);
+    FillValues(f, kGroupRetInt, counts, kReturnFirstId, f->retInt, f->retDbl, f->retStr);
   }
   if (g_RunFlags.quitRequested) return -1;
   t->callDepth = int8_t(n - 1);

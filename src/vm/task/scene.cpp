@@ -116,6 +116,23 @@ void PlanAssignments(SceneRec& s) {
   s.code.letPlan = s.letPlanAt.data();
 }
 
+// Calls of a planned shape (see CallPlan) get their plan; run after the
+// labels are resolved, which the plan needs.
+void PlanCalls(SceneRec& s) {
+  if (g_CmdHandlers[44] != Cmd_Call) return;
+  std::vector<uint32_t> at;
+  for (uint32_t k = 0; k < s.code.count; ++k) {
+    CallPlan p;
+    if (s.handlers[k] != Cmd_Call || !Call_MakePlan(s.desc[k], s.argc[k], s.extra[k], s.code.expr, &p)) continue;
+    s.callPlans.push_back(p);
+    at.push_back(k);
+  }
+  if (at.empty()) return;
+  s.callPlanAt.assign(s.code.count, nullptr);
+  for (size_t j = 0; j < at.size(); ++j) s.callPlanAt[at[j]] = &s.callPlans[j];
+  s.code.callPlan = s.callPlanAt.data();
+}
+
 // Builds the arrays of a decoded image; false when the file is malformed.
 bool BuildScene(SceneRec& s, uint32_t size) {
   uint8_t* img = s.image;
@@ -195,7 +212,10 @@ int Scene_Load(uint16_t n) {
     Err_ShowF(104010, 1, name);
     return 0;
   }
-  if (s.code.count) ResolveLabels(s);
+  if (s.code.count) {
+    ResolveLabels(s);
+    PlanCalls(s);
+  }
   s.state = 1;
   if (Var_InitScope(n) != 0) {
     s.state = 2;

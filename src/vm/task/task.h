@@ -18,7 +18,6 @@
 // Frames are indexed by depth (IF, LOOP) or by frame number (calls, 1..64);
 // a call at the deepest allowed depth touches frame 64, so the arrays hold 66.
 constexpr int kTaskFrameSlots = 66;
-constexpr int kCallValueCount = 16;  // passed / returned values of each kind
 constexpr int kTaskStartValues = 16;
 constexpr int kVmMaxPassesPerFrame = 65536;  // a script asking for passes forever
 // Internal error: a program counter outside its scene (a jump, call or return
