@@ -168,48 +168,6 @@ bool ShapeDone(int shape) {
   }
 }
 
-void BM_VmShape(benchmark::State& state) {
-  const int shape = int(state.range(0));
-  if (!LoadShapeGame()) {
-    state.SkipWithError("fixture game did not load");
-    return;
-  }
-  const double rounds = double(kShapeRounds[shape]);
-  double instrs = 0;
-  if (shape == kShapeLoop) {
-    // One untimed run counts the instructions (debug mode counts commands).
-    RestartShape(shape);
-    g_EngineOptions.debugMode = 1;
-    uint64_t before = g_VmRun.debugCmdCount;
-    Vm_RunFramePasses();
-    g_EngineOptions.debugMode = 0;
-    instrs = double(g_VmRun.debugCmdCount - before);
-  }
-  for (auto _ : state) {
-    RestartShape(shape);
-    double t0 = CpuSeconds();
-    Vm_RunFramePasses();
-    double t = CpuSeconds() - t0;
-    state.SetIterationTime(t);
-    KeepFastest(&g_Fig.vm[shape], t * 1e9 / rounds);
-  }
-  if (!ShapeDone(shape) || g_RunFlags.quitRequested) state.SkipWithError("the shape did not run to its end");
-  ReportPerRound(state, int64_t(state.iterations()) * kShapeRounds[shape]);
-  if (shape == kShapeLoop) {
-    g_Fig.instrPerRound = instrs / rounds;
-    g_Fig.vmInstr = g_Fig.vm[shape] / g_Fig.instrPerRound;
-    state.counters["ns/instr"] = benchmark::Counter(double(state.iterations()) * instrs,
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["instr/round"] = g_Fig.instrPerRound;
-  }
-}
-BENCHMARK(BM_VmShape)
-    ->ArgName("shape")
-    ->DenseRange(0, kShapeCount - 1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
-
 // Runs a Lua chunk that prints its own ns per round (timed with os.clock
 // around the loop only); negative when lua5.4 failed.
 double RunLua(const std::string& chunk) {
@@ -246,6 +204,54 @@ std::string LuaShape(int shape) {
     default: return LuaChunk("local p = {} local s", "p[i] = \"x\"", "s = table.concat(p)", "#s", n);
   }
 }
+
+void BM_VmShape(benchmark::State& state) {
+  const int shape = int(state.range(0));
+  if (!LoadShapeGame()) {
+    state.SkipWithError("fixture game did not load");
+    return;
+  }
+  const double rounds = double(kShapeRounds[shape]);
+  const std::string luaChunk = LuaShape(shape);
+  const bool haveLua = RunLua("print(0)") >= 0;
+  double instrs = 0;
+  if (shape == kShapeLoop) {
+    // One untimed run counts the instructions (debug mode counts commands).
+    RestartShape(shape);
+    g_EngineOptions.debugMode = 1;
+    uint64_t before = g_VmRun.debugCmdCount;
+    Vm_RunFramePasses();
+    g_EngineOptions.debugMode = 0;
+    instrs = double(g_VmRun.debugCmdCount - before);
+  }
+  for (auto _ : state) {
+    RestartShape(shape);
+    double t0 = CpuSeconds();
+    Vm_RunFramePasses();
+    double t = CpuSeconds() - t0;
+    state.SetIterationTime(t);
+    KeepFastest(&g_Fig.vm[shape], t * 1e9 / rounds);
+    // A Lua run between the VM's (untimed here): the host's speed moves by a
+    // third from one stretch of seconds to the next, so both fastest figures
+    // are taken over the same stretch. BM_Lua54 adds its own runs.
+    if (const double ns = haveLua ? RunLua(luaChunk) : -1; ns > 0) KeepFastest(&g_Fig.lua[shape], ns);
+  }
+  if (!ShapeDone(shape) || g_RunFlags.quitRequested) state.SkipWithError("the shape did not run to its end");
+  ReportPerRound(state, int64_t(state.iterations()) * kShapeRounds[shape]);
+  if (shape == kShapeLoop) {
+    g_Fig.instrPerRound = instrs / rounds;
+    g_Fig.vmInstr = g_Fig.vm[shape] / g_Fig.instrPerRound;
+    state.counters["ns/instr"] = benchmark::Counter(double(state.iterations()) * instrs,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["instr/round"] = g_Fig.instrPerRound;
+  }
+}
+BENCHMARK(BM_VmShape)
+    ->ArgName("shape")
+    ->DenseRange(0, kShapeCount - 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 void BM_Lua54(benchmark::State& state) {
   const int shape = int(state.range(0));

@@ -1,5 +1,5 @@
 // The fixture game of the scene fuzzer and its seed writer: scene 0 uses
-// every command of the script VM (blocks, calls, assignments planned and
+// every command of the script VM (blocks, calls and assignments planned and
 // general, declarations, tasks, waits); scene 1 is a call target. The
 // fuzzer replaces scene 0's file with its input.
 #pragma once
@@ -27,6 +27,7 @@ inline fx::Game SceneGame() {
   s.If(fx::Asm("H$1000 L2 <"));
   s.Loop(fx::Int(3));
   s.Call("sub", {fx::Var(1000)}, {fx::Dbl(2)}, {fx::Text("s")});
+  s.Call("sub", {fx::Int(2), fx::Int8(-1)});  // literals only: a planned call
   s.If(fx::Asm("H$1000 L5 >"));
   s.Break();
   s.ElseIf(fx::Asm("H$1000 L4 ="));
