@@ -33,6 +33,15 @@ struct ArgDesc {
 };
 static_assert(sizeof(ArgDesc) == 12);
 
+// A call's label descriptor (id 0) keeps the label index that the scene
+// loader found in its type and operator bytes, low byte first; 0 means the
+// label is looked up by its name when the call runs.
+inline uint16_t Scene_CallLabel(const ArgDesc& d) { return uint16_t(d.type | (d.op << 8)); }
+inline void Scene_SetCallLabel(ArgDesc& d, uint16_t label) {
+  d.type = uint8_t(label);
+  d.op = uint8_t(label >> 8);
+}
+
 // Scene file header offsets and size.
 constexpr size_t kSceneHeaderSize = 32;
 

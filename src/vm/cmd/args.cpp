@@ -125,11 +125,10 @@ int Cmd_FetchArgsFrom(int cmd, const ArgDesc* desc, uint8_t argc, const uint8_t*
     ArgSlot& slot = g_ArgSlot[s];
     g_ArgGiven[d.id] = uint8_t(s);
     g_ArgInt[s] = 0;
-    // A call's label found at load keeps its index in the type and operator
-    // bytes: the call goes by that index, so its text is not made again.
-    // CALL reads the label from its descriptor; the slot keeps only the id,
-    // which the next fetch's clearing needs.
-    if (cmd == 44 && d.id == 0 && (d.type | d.op)) {
+    // A call's label found at load (Scene_CallLabel) goes by its index, so
+    // its text is not made again. CALL reads the label from its descriptor;
+    // the slot keeps only the id, which the next fetch's clearing needs.
+    if (cmd == 44 && d.id == 0 && Scene_CallLabel(d)) {
       slot.id = 0;
       continue;
     }

@@ -81,8 +81,7 @@ struct ValueCounts {
 int32_t LabelOf(const ArgDesc* d, bool jump) {
   if (jump && d->length >= kJumpResolvedBit) return int32_t(d->length & kJumpIndexMask);
   if (!jump) {
-    uint16_t pre = uint16_t(d->type | (d->op << 8));
-    if (pre) return pre;
+    if (const uint16_t pre = Scene_CallLabel(*d)) return pre;
   }
   char name[kExprTextSize];
   int32_t len = Flow_EvalText(d, name);
@@ -178,8 +177,8 @@ bool Call_MakePlan(const ArgDesc* desc, uint8_t argc, uint16_t counts, const uin
   for (int s = 0; s < argc; ++s) {
     const ArgDesc& d = desc[s];
     if (d.id == 0) {
-      // One label, found at load (its index in the type and operator bytes).
-      uint16_t label = uint16_t(d.type | (d.op << 8));
+      // One label, found at load.
+      const uint16_t label = Scene_CallLabel(d);
       if (haveLabel || !label) return false;
       p.label = label;
       haveLabel = true;

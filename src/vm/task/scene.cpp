@@ -5,7 +5,6 @@
 // the fetcher never re-check.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "base/bytes.h"
 #include "files/files.h"
@@ -83,31 +82,41 @@ void ResolveLabels(SceneRec& s) {
         int32_t n = Expr_EvalToVar(s.code.expr + d[p].offset, d[p].length, buf);
         int32_t idx = g_Expr.notConst || g_Expr.status ? -1 : Label_Find(buf, size_t(n));
         // Only 1..65535 fit the 16-bit field (0 means "look up when run").
-        uint16_t v = idx >= 1 && idx <= 0xFFFF ? uint16_t(idx) : 0;
-        std::memcpy(&d[p].type, &v, 2);
+        Scene_SetCallLabel(d[p], idx >= 1 && idx <= 0xFFFF ? uint16_t(idx) : 0);
       }
     }
   }
   Expr_InitOpTable(1);
 }
 
+// Gives a plan to every instruction run by `h` that `make(k, &plan)`
+// accepts: the plans in `plans`, one pointer per instruction in `at` (null
+// where there is none). Returns the planned instructions in order.
+template <typename Plan, typename Make>
+std::vector<uint32_t> PlanEach(SceneRec& s, CmdHandler h, std::vector<Plan>& plans, std::vector<const Plan*>& at,
+                               Make make) {
+  std::vector<uint32_t> pcs;
+  for (uint32_t k = 0; k < s.code.count; ++k) {
+    Plan p;
+    if (s.handlers[k] != h || !make(k, &p)) continue;
+    plans.push_back(p);
+    pcs.push_back(k);
+  }
+  if (pcs.empty()) return pcs;
+  at.assign(s.code.count, nullptr);
+  for (size_t j = 0; j < pcs.size(); ++j) at[pcs[j]] = &plans[j];
+  return pcs;
+}
+
 // Integer assignments of a planned shape get their LetPlan and the planned
 // handler (unless command 54 has been given another handler).
 void PlanAssignments(SceneRec& s) {
   if (g_CmdHandlers[54] != Cmd_Let) return;
-  std::vector<uint32_t> at;
-  for (uint32_t k = 0; k < s.code.count; ++k) {
-    LetPlan p;
-    if (s.handlers[k] != Cmd_Let || s.argc[k] < 2 || !Let_MakePlan(s.desc[k], s.code.expr, &p)) continue;
-    s.letPlans.push_back(p);
-    at.push_back(k);
-  }
+  const std::vector<uint32_t> at = PlanEach(s, Cmd_Let, s.letPlans, s.letPlanAt, [&s](uint32_t k, LetPlan* p) {
+    return s.argc[k] >= 2 && Let_MakePlan(s.desc[k], s.code.expr, p);
+  });
   if (at.empty()) return;
-  s.letPlanAt.assign(s.code.count, nullptr);
-  for (size_t j = 0; j < at.size(); ++j) {
-    s.letPlanAt[at[j]] = &s.letPlans[j];
-    s.handlers[at[j]] = Cmd_LetPlanned;
-  }
+  for (uint32_t k : at) s.handlers[k] = Cmd_LetPlanned;
   for (size_t j = 0; j < at.size(); ++j) {
     const uint32_t k = at[j] + 1;
     const CmdHandler h = k < s.code.count ? s.handlers[k] : nullptr;
@@ -120,17 +129,10 @@ void PlanAssignments(SceneRec& s) {
 // labels are resolved, which the plan needs.
 void PlanCalls(SceneRec& s) {
   if (g_CmdHandlers[44] != Cmd_Call) return;
-  std::vector<uint32_t> at;
-  for (uint32_t k = 0; k < s.code.count; ++k) {
-    CallPlan p;
-    if (s.handlers[k] != Cmd_Call || !Call_MakePlan(s.desc[k], s.argc[k], s.extra[k], s.code.expr, &p)) continue;
-    s.callPlans.push_back(p);
-    at.push_back(k);
-  }
-  if (at.empty()) return;
-  s.callPlanAt.assign(s.code.count, nullptr);
-  for (size_t j = 0; j < at.size(); ++j) s.callPlanAt[at[j]] = &s.callPlans[j];
-  s.code.callPlan = s.callPlanAt.data();
+  const std::vector<uint32_t> at = PlanEach(s, Cmd_Call, s.callPlans, s.callPlanAt, [&s](uint32_t k, CallPlan* p) {
+    return Call_MakePlan(s.desc[k], s.argc[k], s.extra[k], s.code.expr, p);
+  });
+  if (!at.empty()) s.code.callPlan = s.callPlanAt.data();
 }
 
 // Builds the arrays of a decoded image; false when the file is malformed.
