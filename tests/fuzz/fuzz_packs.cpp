@@ -4,11 +4,9 @@
 // run over it (the appended-block check in appended mode, then the folder
 // walk with its update packs and the duplicate rule, or the appended pack
 // alone), and every indexed entry is extracted.
-#include <elf.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,6 +14,7 @@
 #include "files/files.h"
 #include "files/files_internal.h"
 #include "shell/shell_internal.h"
+#include "support/elf_writer.h"
 #include "harness.h"
 #include "pack_walk.h"
 #include "packs_input.h"
@@ -28,21 +27,6 @@ void Put(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-// The smallest image that reads as a 64-bit ELF file: its header alone, so
-// the appended block starts at byte 64.
-std::string BareElfImage() {
-  Elf64_Ehdr eh;
-  std::memset(&eh, 0, sizeof eh);
-  std::memcpy(eh.e_ident, ELFMAG, SELFMAG);
-  eh.e_ident[EI_CLASS] = ELFCLASS64;
-  eh.e_ident[EI_DATA] = ELFDATA2LSB;
-  eh.e_ident[EI_VERSION] = EV_CURRENT;
-  eh.e_type = ET_EXEC;
-  eh.e_machine = EM_X86_64;
-  eh.e_version = EV_CURRENT;
-  eh.e_ehsize = sizeof eh;
-  return std::string(reinterpret_cast<const char*>(&eh), sizeof eh);
-}
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -61,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> parts =
       fuzzpack::SplitPacks(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
   size_t next = 0;
-  if (appended) Put(game / "tavren", BareElfImage() + parts[next++]);
+  if (appended) Put(game / "tavren", elffix::Image(0, 0) + parts[next++]);
   for (size_t i = 0; next < parts.size(); ++i, ++next) Put(game / fuzzpack::kFolderPacks[i], parts[next]);
 
   Boot_InitPathsFrom((game / "tavren").string());

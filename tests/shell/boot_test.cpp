@@ -2,9 +2,12 @@
 // command line.
 #include <gtest/gtest.h>
 
+#include <elf.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +18,7 @@
 #include "platform/ui/msgbox.h"
 #include "platform/os/text.h"
 #include "shell/shell_internal.h"
+#include "support/elf_writer.h"
 #include "support/test_env.h"
 
 namespace {
@@ -102,14 +106,78 @@ TEST(BootAppended, HeaderJudgementTable) {
   EXPECT_FALSE(Boot_HasAppendedMagic(dir.path() + "/exe", 0));
 }
 
+// The bytes of this test program, a real executable.
+std::string SelfImage() {
+  std::ifstream self(Fs_ExePath(), std::ios::binary);
+  std::stringstream bytes;
+  bytes << self.rdbuf();
+  return bytes.str();
+}
+
+// Written images: the end covers the header tables and every section that
+// takes file space, and nothing appended after them.
+TEST(BootAppended, ElfEndOfWrittenImages) {
+  TempDir dir;
+  struct Row {
+    const char* what;
+    std::string file;
+    size_t end;
+  } rows[] = {
+      {"header alone", elffix::Image(0, 0), 64},
+      {"one program header, two sections", elffix::Image(1, 2), elffix::Image(1, 2).size()},
+      {"last section takes no space", elffix::Image(2, 4, true), elffix::Image(2, 4, true).size() - 16},
+      {"bytes appended", elffix::Image(3, 1) + "appended", elffix::Image(3, 1).size()},
+  };
+  for (const Row& r : rows) {
+    dir.Write("exe", r.file);
+    EXPECT_EQ(Exe_ElfImageEnd(dir.path() + "/exe"), r.end) << r.what;
+  }
+}
+
+// Damaged copies of this test program: a header table or a section that does
+// not lie inside the file gives 0 (no trusted image end), never a short end.
+TEST(BootAppended, ElfEndOfADamagedImageIsZero) {
+  TempDir dir;
+  const std::string image = SelfImage();
+  Elf64_Ehdr eh;
+  ASSERT_GT(image.size(), sizeof eh);
+  std::memcpy(&eh, image.data(), sizeof eh);
+  ASSERT_GT(eh.e_shnum, 1);
+  const uint64_t sh1 = eh.e_shoff + sizeof(Elf64_Shdr);  // the second section header
+  Elf64_Shdr second;
+  std::memcpy(&second, image.data() + sh1, sizeof second);
+  ASSERT_NE(second.sh_type, uint32_t(SHT_NOBITS));
+  ASSERT_GT(second.sh_size, 8u);
+  auto patched = [&](uint64_t at, uint64_t value, size_t width) {
+    std::string s = image;
+    std::memcpy(s.data() + at, &value, width);
+    return s;
+  };
+  struct Row {
+    const char* what;
+    std::string file;
+  } rows[] = {
+      {"program headers cut off", image.substr(0, eh.e_phoff + 8)},
+      {"section headers cut off", image.substr(0, eh.e_shoff + 8)},
+      {"program header count past the file", patched(offsetof(Elf64_Ehdr, e_phnum), 0xFFFF, 2)},
+      {"section table offset past the file", patched(offsetof(Elf64_Ehdr, e_shoff), image.size(), 8)},
+      {"section wrapping past 2^64",
+       patched(sh1 + offsetof(Elf64_Shdr, sh_offset), UINT64_MAX - 7, 8)},
+      {"section ending past the file", patched(sh1 + offsetof(Elf64_Shdr, sh_size), image.size(), 8)},
+  };
+  for (const Row& r : rows) {
+    dir.Write("exe", r.file);
+    EXPECT_EQ(Exe_ElfImageEnd(dir.path() + "/exe"), 0u) << r.what;
+  }
+  dir.Write("exe", image);
+  EXPECT_EQ(Exe_ElfImageEnd(dir.path() + "/exe"), image.size());
+}
+
 // A real executable (this test program) with a block appended after its
 // ELF image, checked through the start-up's own path.
 TEST(BootAppended, ElfEndOfARealExecutable) {
   TempDir dir;
-  std::ifstream self(Fs_ExePath(), std::ios::binary);
-  std::stringstream bytes;
-  bytes << self.rdbuf();
-  const std::string image = bytes.str();
+  const std::string image = SelfImage();
   ASSERT_EQ(Exe_ElfImageEnd(Fs_ExePath()), image.size());  // nothing appended to it
 
   dir.Write("game/tavren", image + BlockBytes({"QVER", 16, 0, "PACKDATA"}));
