@@ -97,8 +97,9 @@ std::vector<uint32_t> PlanEach(SceneRec& s, CmdHandler h, std::vector<Plan>& pla
                                Make make) {
   std::vector<uint32_t> pcs;
   for (uint32_t k = 0; k < s.code.count; ++k) {
-    Plan p;
-    if (s.handlers[k] != h || !make(k, &p)) continue;
+    if (s.handlers[k] != h) continue;
+    Plan p;  // cleared only for the handler's instructions, not for every one of the scene
+    if (!make(k, &p)) continue;
     plans.push_back(p);
     pcs.push_back(k);
   }
